@@ -471,6 +471,9 @@ std::int32_t Direct3DDevice::DrawIndexedPrimitiveUP(std::int32_t primitiveType, 
 }
 
 void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIndex, std::uint32_t primitiveCount) {
+    if (drawObserver_)
+        drawObserver_(DrawRecord{world_[0], material_, texture_.get(), renderStates_[D3DRS_ALPHABLENDENABLE] != 0,
+                                 primitiveCount});
     auto& gl = context_->gl();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, renderer_->Framebuffer());
     detail::DrawState::Apply(gl, renderStates_, viewport_, backBufferSize_);

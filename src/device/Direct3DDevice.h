@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -24,6 +25,15 @@ namespace detail {
 class GLContextHolder;
 class DeviceRenderer;
 } // namespace detail
+
+// What one draw call was given; tests of drawing order watch draws through it.
+struct DrawRecord {
+    Matrix4 world;
+    Material8 material;
+    const Texture8* texture = nullptr;
+    bool alphaBlend = false;
+    std::uint32_t primitiveCount = 0;
+};
 
 class Direct3DDevice {
 public:
@@ -98,6 +108,7 @@ public:
     // TestCooperativeLevel keeps reporting the device lost.
     void SimulateDeviceLoss();
     void HoldLost(bool hold) { holdLost_ = hold; }
+    void SetDrawObserver(std::function<void(const DrawRecord&)> observer) { drawObserver_ = std::move(observer); }
 
 private:
     explicit Direct3DDevice(const Creation& creation);
@@ -124,6 +135,7 @@ private:
     std::shared_ptr<IndexBuffer8> indices_;
     Viewport viewport_;
     bool inScene_ = false;
+    std::function<void(const DrawRecord&)> drawObserver_;
 };
 
 } // namespace morvane

@@ -57,6 +57,9 @@ void ResetTextureCache() {
     TextureCacheCount = 0;
     TextureCacheCapacity = 0;
     MediaPath.clear();
+    LoadSkinned = false;
+    TextureLoadCallbackObject = nullptr;
+    HasTextureLoadCallback = false;
 }
 
 } // namespace morvane

@@ -6,6 +6,7 @@
 #include "device/DeviceResources.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ inline std::int32_t TextureCacheCount = 0;
 inline std::int32_t TextureCacheCapacity = 0;
 // Folder prefix (ending in "/") tried for a texture or mesh file that does not exist under its own name.
 inline std::string MediaPath;
+
+// Loader settings of the mesh loading. Nothing in the program changes them: its meshes load plain and take
+// their textures from GetTexture.
+using TextureLoadCallback = std::function<std::shared_ptr<Texture8>(const std::string& name)>;
+inline bool LoadSkinned = false;
+inline TextureLoadCallback TextureLoadCallbackObject;
+inline bool HasTextureLoadCallback = false;
 
 // None for an empty name or a file that cannot be loaded; a failed load is not remembered, so the next
 // request tries again.
