@@ -41,19 +41,23 @@ Material8 DefaultMaterial() {
     return material;
 }
 
-void SetupDefaultScene() {
-    if (!Device3D)
-        return;
+void UpdateProjection() {
     FieldOfView = DefaultFieldOfView;
     AspectRatio = 1;
     NearPlane = DefaultNearPlane;
     FarPlane = DefaultFarPlane;
     if (ClientHeight != 0 && ClientWidth != 0)
         AspectRatio = static_cast<float>(ClientHeight) / static_cast<float>(ClientWidth);
-
-    IdentityMatrix = MatrixIdentity();
     ProjectionMatrix = MatrixPerspectiveFovLH(FieldOfView, AspectRatio, NearPlane, FarPlane);
-    Device3D->SetTransform(D3DTS_PROJECTION, ProjectionMatrix);
+    if (Device3D)
+        Device3D->SetTransform(D3DTS_PROJECTION, ProjectionMatrix);
+}
+
+void SetupDefaultScene() {
+    if (!Device3D)
+        return;
+    IdentityMatrix = MatrixIdentity();
+    UpdateProjection();
     ViewMatrix = MatrixLookAtLH(DefaultEye, MakeVector(0, 0, 0), MakeVector(0, 1, 0));
     Device3D->SetTransform(D3DTS_VIEW, ViewMatrix);
     Device3D->SetTransform(D3DTS_WORLD, IdentityMatrix);

@@ -37,6 +37,9 @@ Light8 MakeFillLight();
 Material8 DefaultMaterial();
 
 void SetupDefaultScene();
+// Aspect and projection from the current ClientWidth and ClientHeight (the first steps of the default
+// scene); the view calls it when its size changes so that the picture is never stretched.
+void UpdateProjection();
 void SetView(Vector3 eye, Vector3 at, Vector3 up);
 void ClearScene(std::uint32_t argbColor);
 void PresentScene(DeviceWindow* window);

@@ -1,5 +1,6 @@
 #include "device/DeviceWindow.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -59,5 +60,21 @@ void DeviceWindow::exposeEvent(QExposeEvent*) {
 }
 
 void DeviceWindow::resizeEvent(QResizeEvent*) { emit resized(ClientSize()); }
+
+} // namespace morvane
+
+namespace morvane {
+
+void DeviceWindow::mousePressEvent(QMouseEvent* event) {
+    emit mousePressed(event->position() * devicePixelRatio(), event->button());
+}
+
+void DeviceWindow::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMoved(event->position() * devicePixelRatio(), event->buttons());
+}
+
+void DeviceWindow::mouseReleaseEvent(QMouseEvent* event) {
+    emit mouseReleased(event->position() * devicePixelRatio(), event->button());
+}
 
 } // namespace morvane

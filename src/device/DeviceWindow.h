@@ -32,10 +32,17 @@ public:
 signals:
     void resized(QSize clientSize);
     void exposedChanged();
+    // Mouse positions in client pixels (device pixels, as the client size).
+    void mousePressed(QPointF position, Qt::MouseButton button);
+    void mouseMoved(QPointF position, Qt::MouseButtons buttons);
+    void mouseReleased(QPointF position, Qt::MouseButton button);
 
 protected:
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void PaintLastFrame();

@@ -70,7 +70,7 @@ std::unique_ptr<Direct3DDevice> Direct3DDevice::Create(const Creation& creation)
     return device;
 }
 
-Direct3DDevice::Direct3DDevice(const Creation& creation) : creation_(creation) {}
+Direct3DDevice::Direct3DDevice(const Creation& creation) : creation_(creation), window_(creation.window) {}
 
 Direct3DDevice::~Direct3DDevice() {
     if (context_ && context_->MakeCurrent() && renderer_)
@@ -82,7 +82,7 @@ Direct3DDevice::~Direct3DDevice() {
 bool Direct3DDevice::CreateContext() {
     renderer_.reset();
     context_.reset();
-    DeviceWindow* window = creation_.window;
+    DeviceWindow* window = window_.data();
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(ContextFormat());
     std::unique_ptr<QOffscreenSurface> offscreen;
@@ -106,7 +106,9 @@ bool Direct3DDevice::CreateContext() {
     }
     if (!context->create() || context->format().version() < qMakePair(3, 3))
         return false;
-    auto holder = std::make_shared<detail::GLContextHolder>(std::move(context), surface, std::move(offscreen));
+    auto holder = std::make_shared<detail::GLContextHolder>(
+        std::move(context), surface, std::move(offscreen),
+        creation_.deviceType == D3DDEVTYPE_HAL ? static_cast<QWindow*>(window) : nullptr);
     if (!holder->MakeCurrent())
         return false;
 
@@ -166,11 +168,10 @@ bool Direct3DDevice::EnsureCurrent() {
 }
 
 std::int32_t Direct3DDevice::TestCooperativeLevel() const {
-    const bool contextGone = lost_ || !context_ || !context_->context().isValid();
+    const bool contextGone = lost_ || !context_ || !context_->context().isValid() || !context_->SurfaceAlive();
     if (!contextGone)
         return D3D_OK;
-    const bool windowGone = creation_.deviceType == D3DDEVTYPE_HAL &&
-                            (!creation_.window || !creation_.window->handle());
+    const bool windowGone = creation_.deviceType == D3DDEVTYPE_HAL && (!window_ || !window_->handle());
     return holdLost_ || windowGone ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
 }
 
@@ -236,7 +237,7 @@ std::int32_t Direct3DDevice::EndScene() {
 std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride) {
     if (!EnsureCurrent())
         return D3DERR_DEVICELOST;
-    DeviceWindow* target = windowOverride ? windowOverride : creation_.window;
+    DeviceWindow* target = windowOverride ? windowOverride : window_.data();
     if (!target)
         return D3D_OK;
     auto& gl = context_->gl();

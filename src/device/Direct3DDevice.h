@@ -7,9 +7,11 @@
 #include "device/D3DMath.h"
 #include "device/D3DTypes.h"
 #include "device/DeviceResources.h"
+#include "device/DeviceWindow.h"
 #include "device/VertexFormat.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -19,7 +21,6 @@
 
 namespace morvane {
 
-class DeviceWindow;
 
 namespace detail {
 class GLContextHolder;
@@ -53,7 +54,7 @@ public:
 
     std::int32_t DeviceType() const { return creation_.deviceType; }
     DeviceCaps GetDeviceCaps() const { return creation_.caps; }
-    DeviceWindow* Window() const { return creation_.window; }
+    DeviceWindow* Window() const { return window_.data(); }
     QSize BackBufferSize() const { return backBufferSize_; }
 
     // 0 while usable; D3DERR_DEVICENOTRESET once a lost device can be reset; D3DERR_DEVICELOST before that.
@@ -118,6 +119,7 @@ private:
     void DrawBound(const VertexLayout& layout, std::uint32_t startIndex, std::uint32_t primitiveCount);
 
     Creation creation_;
+    QPointer<DeviceWindow> window_; // the window may go first; the device then counts as lost
     std::shared_ptr<detail::GLContextHolder> context_;
     std::unique_ptr<detail::DeviceRenderer> renderer_;
     QSize backBufferSize_;

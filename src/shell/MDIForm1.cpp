@@ -1,52 +1,149 @@
 #include "shell/MDIForm1.h"
 
-#include "device/D3DConstants.h"
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
-#include "device/D3DUtil.h"
-#include "device/DeviceWindow.h"
-#include "device/UserMessages.h"
+#include "device/MediaDir.h"
+#include "shell/ShellState.h"
+#include "shell/Twips.h"
 
-#include <QWidget>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <cstdlib>
 
 namespace morvane {
 
 namespace {
-constexpr std::uint32_t ViewClearColor = 0xFFFFFFFF; // opaque white
-}
+
+constexpr int MainWidthTwips = 15840, MainHeightTwips = 11850;
+constexpr int ModeBarHeightTwips = 1275;
+constexpr int LeftStripWidthTwips = 255;
+constexpr int ViewGapTwips = 30, ViewLeftGapTwips = 50;
+constexpr int ViewWidthMarginTwips = 7440, ViewHeightMarginTwips = 3500;
+constexpr int MinimumViewWidthTwips = 900, FallbackViewHeightTwips = 4200;
+constexpr int CameraStartUpSteps = 8;
+constexpr float CameraStepSize = 1.0f;
+
+} // namespace
 
 MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Morvane"));
-    resize(1024, 768);
-    view_ = new DeviceWindow;
-    QWidget* container = QWidget::createWindowContainer(view_, this);
-    container->setMinimumSize(320, 240);
-    setCentralWidget(container);
-    connect(view_, &DeviceWindow::exposedChanged, this, &MDIForm1::DrawFrame);
-    connect(view_, &DeviceWindow::resized, this, &MDIForm1::DrawFrame);
+    client_ = new QWidget(this);
+    client_->setAutoFillBackground(true);
+    QPalette black = client_->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    client_->setPalette(black);
+    setCentralWidget(client_);
+    resize(TwipsToPixels(MainWidthTwips), TwipsToPixels(MainHeightTwips));
+    askExit_ = [this] {
+        return QMessageBox::question(this, QStringLiteral("Message from Morvane"), QStringLiteral("Exit Morvane ?"),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    CreateMenus();
 }
 
-MDIForm1::~MDIForm1() { ReleaseDeviceGlobals(); }
+MDIForm1::~MDIForm1() = default;
 
-bool MDIForm1::StartDevice() {
-    if (!CreateTestDevice(0, view_)) {
-        Messages().ShowMessage(TestDeviceFailedMessage, "", MessageIcon::None);
-        Messages().EndProgram();
+void MDIForm1::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, &MDIForm1::mnuExit_Click);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("mnuzoom"));
+    auto camera = [this, view](const char* caption, const char* name, void (frmspeech::*step)()) {
+        QAction* action = view->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        connect(action, &QAction::triggered, this, [this, step] {
+            if (avatarView_)
+                (avatarView_->*step)();
+        });
+    };
+    camera("Zoom In", "mnuIn", &frmspeech::ZoomIn);
+    camera("Zoom Out", "mnuOut", &frmspeech::ZoomOut);
+    view->addSeparator();
+    camera("Move Up", "mnuUp", &frmspeech::MoveUp);
+    camera("Move Left", "mnuLeft", &frmspeech::MoveLeft);
+    camera("Move Right", "mnuRight", &frmspeech::MoveRight);
+    camera("Move Down", "mnuDown", &frmspeech::MoveDown);
+    view->addSeparator();
+    mnurotate_ = view->addAction(QStringLiteral("Rotate"));
+    mnurotate_->setObjectName(QStringLiteral("mnurotate"));
+    mnurotate_->setCheckable(true);
+    connect(mnurotate_, &QAction::triggered, this, [this] {
+        RotateMode = !RotateMode;
+        mnurotate_->setChecked(RotateMode);
+    });
+    view->addSeparator();
+    camera("Reset", "mnufront", &frmspeech::frnt_view);
+}
+
+bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
+    ScreenResolutionTest();
+    move(0, 0);
+    SpeakerOn = true;
+    BackdropFile = "vsp_bg.x";
+    ScreenOn = true;
+    AppPath = ApplicationFolder();
+
+    avatarView_ = new frmspeech(client_);
+    repo();
+    if (!avatarView_->CreateView())
         return false;
+    repo();
+    CurrentMode = "studio";
+    QCoreApplication::processEvents();
+    for (int step = 0; step < CameraStartUpSteps; ++step) {
+        CameraZ += CameraStepSize;
+        avatarView_->zoom_in();
+        avatarView_->RenderScene();
     }
-    if (!InitDevice(view_, 0, d3d::D3DDEVTYPE_HAL, nullptr))
-        return false;
-    SetupDefaultScene();
-    DrawFrame();
+    Talking = false;
+    if (onStarted)
+        onStarted();
+    LeftColumnOpen = true;
     return true;
 }
 
-void MDIForm1::DrawFrame() {
-    if (!Device3D || !CheckDevice())
+void MDIForm1::repo() {
+    if (!avatarView_)
         return;
-    ClearScene(ViewClearColor);
-    Device3D->BeginScene();
-    Device3D->EndScene();
-    PresentScene(nullptr);
+    // Until the side panels exist, the view stands where the layout puts it beside an empty left column.
+    const int left = TwipsToPixels(LeftStripWidthTwips + ViewLeftGapTwips);
+    const int top = TwipsToPixels(ModeBarHeightTwips + ViewGapTwips);
+    int width = PixelsToTwips(client_->width()) - ViewWidthMarginTwips;
+    if (width < 100)
+        width = MinimumViewWidthTwips;
+    int height = PixelsToTwips(client_->height()) - ModeBarHeightTwips;
+    if (height < 100)
+        height = FallbackViewHeightTwips;
+    height -= ViewHeightMarginTwips;
+    avatarView_->setGeometry(left, top, TwipsToPixels(width), TwipsToPixels(std::max(height, 100)));
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    repo();
+}
+
+void MDIForm1::mnuExit_Click() {
+    if (!askExit_ || !askExit_())
+        return;
+    QCoreApplication::processEvents();
+    Talking = false;
+    QCoreApplication::processEvents();
+    ReleaseDeviceGlobals();
+    QCoreApplication::exit(0);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+    // A close request from the window system ends the program at once, without the question.
+    event->accept();
+    QCoreApplication::exit(0);
 }
 
 } // namespace morvane

@@ -1,11 +1,16 @@
 #pragma once
-// The main window. For now it holds the avatar view's device window and shows an empty scene.
+// The main window: menus, the shared state, and the child windows it places itself. Start-up creates the
+// avatar view and moves the camera in; File > Exit asks first; a close request ends at once.
 
 #include <QMainWindow>
 
+#include <functional>
+
+class QAction;
+
 namespace morvane {
 
-class DeviceWindow;
+class frmspeech;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -13,12 +18,29 @@ public:
     explicit MDIForm1(QWidget* parent = nullptr);
     ~MDIForm1() override;
 
-    // Creates the 3D device on the view and draws the first frame; false when the program must end.
-    bool StartDevice();
-    void DrawFrame();
+    // The start-up sequence; false when the program must end. onStarted runs at its end (the splash
+    // hides itself there).
+    bool StartUp(const std::function<void()>& onStarted = {});
+    // Places the child windows for the current size.
+    void repo();
+
+    frmspeech* AvatarView() const { return avatarView_; }
+    QAction* RotateAction() const { return mnurotate_; }
+    // Answers "Exit Morvane ?" (tests answer without a dialog).
+    void SetExitQuestion(std::function<bool()> ask) { askExit_ = std::move(ask); }
+    void mnuExit_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    DeviceWindow* view_ = nullptr; // owned by its container widget
+    void CreateMenus();
+
+    QWidget* client_ = nullptr;
+    frmspeech* avatarView_ = nullptr;
+    QAction* mnurotate_ = nullptr;
+    std::function<bool()> askExit_;
 };
 
 } // namespace morvane

@@ -1,5 +1,6 @@
 #include "shell/MDIForm1.h"
 #include "shell/MessageBoxMessages.h"
+#include "shell/frmicm.h"
 
 #include <QApplication>
 
@@ -7,9 +8,14 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvane"));
     morvane::SetUserMessages(std::make_unique<morvane::MessageBoxMessages>());
-    morvane::MDIForm1 window;
-    window.show();
-    if (!window.StartDevice())
-        return 1;
+
+    morvane::MDIForm1 mainWindow;
+    std::unique_ptr<morvane::frmicm> splash;
+    splash = std::make_unique<morvane::frmicm>([&] {
+        mainWindow.show();
+        if (!mainWindow.StartUp([&] { splash->hide(); }))
+            QApplication::exit(1);
+    });
+    splash->show();
     return QApplication::exec();
 }

@@ -1,30 +1,76 @@
-// The main window's device start-up: a working device shows a white view; a machine without a hardware
-// device ends with the start-up message.
+// Start-up of the main window: the camera's eight steps in, the View menu's Rotate check mark, the exit
+// question, and the end of the program when there is no 3D device.
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/DeviceFaults.h"
 #include "shell/MDIForm1.h"
+#include "shell/ShellState.h"
 #include "support/GLTestSupport.h"
+
+#include <QAction>
 
 namespace morvane {
 namespace {
 
-class Startup : public DeviceTest {};
+class Startup : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ResetAvatarState();
+    }
+    void TearDown() override {
+        ResetAvatarState();
+        DeviceTest::TearDown();
+    }
+};
 
-TEST_F(Startup, ClearsTheViewToWhite) {
+TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     MDIForm1 form;
     form.show();
-    ProcessEvents(100);
-    ASSERT_TRUE(form.StartDevice());
-    EXPECT_EQ(ChannelDistance(PixelAt(Device3D->ReadBackBuffer(), 20, 20), {255, 255, 255}), 0);
+    bool started = false;
+    ASSERT_TRUE(form.StartUp([&] { started = true; }));
+    EXPECT_TRUE(started);
+    EXPECT_EQ(form.windowTitle(), "Morvane");
+    EXPECT_EQ(CameraZ, -14.0f);
+    EXPECT_EQ(CurrentMode, "studio");
+    EXPECT_TRUE(LeftColumnOpen);
+    EXPECT_TRUE(SpeakerOn);
+    EXPECT_FALSE(Talking);
+    ASSERT_NE(form.AvatarView(), nullptr);
+    EXPECT_TRUE(form.AvatarView()->IsSceneReady());
+    EXPECT_GE(form.AvatarView()->FramesDrawn(), 9); // the rig's first frame and the eight camera steps
     EXPECT_TRUE(log_->messages.empty());
+}
+
+TEST_F(Startup, RotateFlipsTheModeAndCarriesTheCheckMark) {
+    MDIForm1 form;
+    ASSERT_TRUE(form.StartUp());
+    form.RotateAction()->trigger();
+    EXPECT_TRUE(RotateMode);
+    EXPECT_TRUE(form.RotateAction()->isChecked());
+    form.RotateAction()->trigger();
+    EXPECT_FALSE(RotateMode);
+    EXPECT_FALSE(form.RotateAction()->isChecked());
+}
+
+TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {
+    MDIForm1 form;
+    ASSERT_TRUE(form.StartUp());
+    int asked = 0;
+    form.SetExitQuestion([&] {
+        ++asked;
+        return false;
+    });
+    form.mnuExit_Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(Device3D, nullptr);
 }
 
 TEST_F(Startup, WithoutAHardwareDeviceTheProgramEndsWithItsMessage) {
     InjectedDeviceFaults().hardwareCreationsAllowed = 0;
     MDIForm1 form;
-    form.show();
-    ProcessEvents(100);
-    EXPECT_FALSE(form.StartDevice());
+    EXPECT_FALSE(form.StartUp());
     const std::vector<RecordedMessage> expected = {
         {"Morvane is Exiting, Unable to initialize 3D device!", "", MessageIcon::None}};
     EXPECT_EQ(log_->messages, expected);

@@ -5,6 +5,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QPointer>
+#include <QWindow>
 
 #include <memory>
 
@@ -12,8 +14,9 @@ namespace morvane::detail {
 
 class GLContextHolder {
 public:
+    // A window surface may be destroyed before the context; the holder then stops using it.
     GLContextHolder(std::unique_ptr<QOpenGLContext> context, QSurface* surface,
-                    std::unique_ptr<QOffscreenSurface> offscreen);
+                    std::unique_ptr<QOffscreenSurface> offscreen, QWindow* window);
     ~GLContextHolder();
     GLContextHolder(const GLContextHolder&) = delete;
     GLContextHolder& operator=(const GLContextHolder&) = delete;
@@ -21,12 +24,15 @@ public:
     bool MakeCurrent();
     QOpenGLFunctions_3_3_Core& gl() { return *functions_; }
     QOpenGLContext& context() { return *context_; }
-    QSurface* surface() const { return surface_; }
+    QSurface* surface() const { return SurfaceAlive() ? surface_ : nullptr; }
+    bool SurfaceAlive() const { return !watchesWindow_ || !window_.isNull(); }
 
 private:
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     QSurface* surface_ = nullptr;
+    QPointer<QWindow> window_;
+    bool watchesWindow_ = false;
     QOpenGLFunctions_3_3_Core* functions_ = nullptr;
     bool initialized_ = false;
 };

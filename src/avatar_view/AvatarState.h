@@ -1,0 +1,32 @@
+#pragma once
+// The shared state the avatar view reads and writes: camera, mouth, lip-sync input and the avatar
+// options. One instance each for the whole run; the shell, the speech windows and the panels write some
+// of them too.
+
+#include <string>
+
+namespace morvane {
+
+inline float CameraX = 0;
+inline float CameraY = 0;
+inline float CameraZ = -22.0f;
+inline bool RotateMode = false;
+inline std::string CurrentMouth = "mo";
+inline float NextViseme = 0;
+inline float LastViseme = 0;
+inline bool MouthClosed = false;
+inline bool ShowMovements = false;
+inline std::string BackdropFile = "vsp_bg.x";
+
+// Back to the start values (between tests).
+inline void ResetAvatarState() {
+    CameraX = CameraY = 0;
+    CameraZ = -22.0f;
+    RotateMode = false;
+    CurrentMouth = "mo";
+    NextViseme = LastViseme = 0;
+    MouthClosed = ShowMovements = false;
+    BackdropFile = "vsp_bg.x";
+}
+
+} // namespace morvane

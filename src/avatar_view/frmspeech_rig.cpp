@@ -1,0 +1,89 @@
+// Building the rig and drawing it.
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/frmspeech.h"
+#include "device/D3DConstants.h"
+#include "device/D3DInit.h"
+#include "device/D3DUtil.h"
+#include "scene/CD3DFrame.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace morvane {
+
+void frmspeech::load_start() {
+    if (RigLoading)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    RigLoading = true;
+
+    auto avatarRoot = std::make_shared<CD3DFrame>();
+    auto head = std::make_shared<CD3DFrame>();
+    auto backdrop = std::make_shared<CD3DFrame>();
+    std::array<std::shared_ptr<CD3DFrame>, MouthFrameCount> mouths;
+    for (auto& mouth : mouths)
+        mouth = std::make_shared<CD3DFrame>();
+    QCoreApplication::processEvents();
+
+    // A file that cannot be loaded leaves its frame empty: that part is simply not drawn.
+    Direct3DDevice* device = Device3D.get();
+    backdrop->InitFromFile(device, MediaFolder + BackdropFile, nullptr, nullptr);
+    head->InitFromFile(device, MediaFolder + std::string(HeadFile), nullptr, nullptr);
+    for (int i = 0; i < MouthFrameCount; ++i)
+        mouths[i]->InitFromFile(device, MediaFolder + std::string(MouthFrameTable[i].file), nullptr, nullptr);
+    backdrop->SetScale(BackdropScale);
+    if (Device3D)
+        Device3D->SetRenderState(d3d::D3DRS_AMBIENT, RigAmbientState);
+
+    // The old scene stays in place until the new one is complete, so a redraw during loading draws it.
+    auto sceneRoot = std::make_shared<CD3DFrame>();
+    auto intermediate = NewFrame(sceneRoot);
+    avatarRoot->AddChild(head);
+    avatarRoot->AddChild(backdrop);
+    for (const auto& mouth : mouths)
+        avatarRoot->AddChild(mouth);
+    intermediate->AddChild(avatarRoot);
+    avatarRoot->AddTranslation(CombineReplace, AvatarRootX, AvatarRootY, AvatarRootZ);
+
+    SceneRoot = std::move(sceneRoot);
+    AvatarRoot = std::move(avatarRoot);
+    HeadFrame = std::move(head);
+    BackdropFrame = std::move(backdrop);
+    MouthFrames = std::move(mouths);
+    // New frames start enabled; the first picture must not show all 28 mouths at once.
+    EnableOnlyCurrentMouth();
+
+    QCoreApplication::processEvents();
+    RenderScene();
+    QCoreApplication::processEvents();
+    SceneReady = true;
+    QGuiApplication::restoreOverrideCursor();
+    RigLoading = false;
+    QCoreApplication::processEvents();
+}
+
+void frmspeech::EnableOnlyCurrentMouth() {
+    for (int i = 0; i < MouthFrameCount; ++i)
+        if (MouthFrames[i])
+            MouthFrames[i]->Enabled = MouthFrameTable[i].code == CurrentMouth;
+}
+
+void frmspeech::RenderScene() {
+    if (!SceneRoot)
+        return;
+    if (!CheckDevice())
+        return;
+    ClearScene(ClearColour);
+    Device3D->BeginScene();
+    SceneRoot->Render(Device3D.get());
+    // After the draw: what is enabled now is what the next frame shows.
+    EnableOnlyCurrentMouth();
+    Device3D->EndScene();
+    PresentScene(nullptr);
+    ++framesDrawn_;
+    if (frameObserver_)
+        frameObserver_();
+    emit framePresented();
+}
+
+} // namespace morvane

@@ -1,0 +1,25 @@
+#pragma once
+// Shared state of the shell: the mode, the talk flags, the program's folder and the screen test.
+
+#include <string>
+
+namespace morvane {
+
+inline std::string CurrentMode;
+inline bool LeftColumnOpen = false;
+inline bool Talking = false;
+inline int BackdropIndex = 0;
+inline std::string AppPath;
+inline int SmallFonts = 1;
+inline bool ScreenOn = false;
+inline bool SpeakerOn = false;
+inline bool ViewMaximized = false;
+inline std::string SpeechText;
+inline bool SpeechPaused = false;
+
+// Up to this horizontal resolution the screen counts as small-font; above it, fixed-size pictures are
+// moved and resized.
+inline constexpr double SmallFontsMaxDpi = 105;
+int ScreenResolutionTest();
+
+} // namespace morvane

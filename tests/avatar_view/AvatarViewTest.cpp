@@ -1,0 +1,305 @@
+// The avatar view on a real device with a small rig of our own: the rig build, the lip-sync table, the
+// random movements, the camera, the drag rotation and Reset.
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/RigTable.h"
+#include "avatar_view/frmspeech.h"
+#include "device/D3DConstants.h"
+#include "device/D3DInit.h"
+#include "device/D3DUtil.h"
+#include "device/DeviceWindow.h"
+#include "scene/CD3DFrame.h"
+#include "scene/CD3DMesh.h"
+#include "support/GLTestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+
+namespace morvane {
+namespace {
+
+// A flat square facing the camera, centred at (x, y, z) in rig coordinates, in one colour.
+std::string Square(const std::string& name, float x, float y, float z, float half, float r, float g, float b) {
+    auto f = [](float v) { return std::to_string(v); };
+    const std::string l = f(x - half), rt = f(x + half), bo = f(y - half), t = f(y + half), d = f(z);
+    return "xof 0302txt 0032\nMesh " + name + " {\n 4;\n " + l + ";" + bo + ";" + d + ";,\n " + l + ";" + t + ";" +
+           d + ";,\n " + rt + ";" + t + ";" + d + ";,\n " + rt + ";" + bo + ";" + d + ";;\n 1;\n 4;0,1,2,3;;\n" +
+           " MeshNormals { 1; 0.0;0.0;-1.0;; 1; 4;0,0,0,0;; }\n MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; }\n" +
+           " MeshMaterialList { 1; 1; 0;; Material { " + f(r) + ";" + f(g) + ";" + f(b) +
+           ";1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n}\n";
+}
+
+// Head: a grey square at the screen centre; backdrop: a big dark square behind; mouth i: a small square
+// below the centre in a colour of its own.
+void WriteRig(const QString& folder, std::set<std::string> skip = {}) {
+    auto write = [&](std::string_view file, const std::string& text) {
+        if (skip.count(std::string(file)) == 0)
+            std::ofstream(QDir(folder).filePath(QString::fromUtf8(file.data(), int(file.size()))).toStdString()) << text;
+    };
+    write(HeadFile, Square("Head", 2, 8, 0, 3, 0.4f, 0.4f, 0.4f));
+    write(DefaultBackdropFile, Square("Backdrop", 1, 4, 10, 8, 0.1f, 0.1f, 0.3f));
+    write(SecondBackdropFile, Square("Backdrop2", 1, 4, 10, 8, 0.3f, 0.1f, 0.1f));
+    for (int i = 0; i < MouthFrameCount; ++i) {
+        const float r = float((i * 37) % 11) / 10, g = float((i * 53) % 7) / 6, b = float((i * 11) % 5) / 4;
+        write(MouthFrameTable[i].file, Square("Mouth" + std::to_string(i), 2, 7, -0.5f, 1, r * 0.6f, g * 0.6f, b * 0.6f));
+    }
+}
+
+class AvatarView : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ResetAvatarState();
+        ASSERT_TRUE(media_.isValid());
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(media_.path()); // the view takes the current folder when the head file is there
+    }
+    void TearDown() override {
+        view_.reset();
+        QDir::setCurrent(previous_);
+        ResetAvatarState();
+        DeviceTest::TearDown();
+    }
+    void Create(std::set<std::string> skip = {}) {
+        WriteRig(media_.path(), std::move(skip));
+        view_ = std::make_unique<frmspeech>();
+        view_->resize(800, 600);
+        ASSERT_TRUE(view_->CreateView());
+        CameraZ = -14;
+        view_->zoom_in();
+    }
+    std::vector<int> EnabledMouths() const {
+        std::vector<int> enabled;
+        for (int i = 0; i < MouthFrameCount; ++i)
+            if (view_->MouthFramesOf()[i]->Enabled)
+                enabled.push_back(i);
+        return enabled;
+    }
+    QImage Picture() {
+        view_->RenderScene();
+        view_->RenderScene();
+        return Device3D->ReadBackBuffer();
+    }
+    QTemporaryDir media_;
+    QString previous_;
+    std::unique_ptr<frmspeech> view_;
+};
+
+TEST_F(AvatarView, BuildsTheRigInItsOrderAndShowsOnlyTheCurrentMouthFromTheFirstFrame) {
+    std::vector<int> mouthMeshesDrawn;
+    Create();
+    EXPECT_EQ(view_->MediaFolderPath(), QDir::currentPath().toStdString() + "/");
+    EXPECT_TRUE(view_->IsSceneReady());
+    const auto avatar = view_->AvatarRootFrame();
+    ASSERT_EQ(avatar->GetChildFrameCount(), 2 + MouthFrameCount);
+    EXPECT_EQ(avatar->GetChildFrame(0), view_->HeadFrameOf());
+    EXPECT_EQ(avatar->GetChildFrame(1), view_->BackdropFrameOf());
+    for (int i = 0; i < MouthFrameCount; ++i)
+        EXPECT_EQ(avatar->GetChildFrame(2 + i), view_->MouthFramesOf()[i]);
+    EXPECT_EQ(view_->HeadFrameOf()->GetChildMesh(0)->ObjectName, "Head");
+    EXPECT_EQ(view_->MouthFramesOf()[0]->GetChildMesh(0)->ObjectName, "Mouth0");
+    EXPECT_EQ(avatar->GetMatrix(), MatrixTranslation(-2, -8, 0));
+    EXPECT_EQ(view_->BackdropFrameOf()->GetScale(), 2.0f);
+    EXPECT_EQ(Device3D->GetRenderState(d3d::D3DRS_AMBIENT), RigAmbientState);
+    // The scene root holds one intermediate frame whose only child is the avatar root.
+    ASSERT_EQ(view_->SceneRootFrame()->GetChildFrameCount(), 1);
+    EXPECT_EQ(view_->SceneRootFrame()->GetChildFrame(0)->GetChildFrame(0), avatar);
+
+    // Even the first frame after a build draws one mouth: head, backdrop, "mo".
+    int draws = 0;
+    Device3D->SetDrawObserver([&](const DrawRecord&) { ++draws; });
+    BackdropFile = std::string(SecondBackdropFile);
+    view_->load_start();
+    EXPECT_EQ(draws, 3);
+    EXPECT_EQ(EnabledMouths(), std::vector<int>{0});
+    EXPECT_EQ(view_->BackdropFrameOf()->GetChildMesh(0)->ObjectName, "Backdrop2");
+}
+
+TEST_F(AvatarView, MissingMouthFileLeavesItsFrameEmpty) {
+    Create({"vsp_f7.x"});
+    EXPECT_EQ(view_->MouthFramesOf()[7]->GetChildMeshCount(), 0);
+    EXPECT_EQ(view_->MouthFramesOf()[8]->GetChildMeshCount(), 1);
+    const QImage noMouth = [&] {
+        CurrentMouth = "m7";
+        return Picture();
+    }();
+    CurrentMouth = "not a code";
+    EXPECT_EQ(Picture(), noMouth);
+}
+
+TEST_F(AvatarView, EveryCodeShowsItsOwnMouthAndOtherCodesNone) {
+    Create();
+    std::vector<QImage> pictures;
+    for (const MouthFrameEntry& entry : MouthFrameTable) {
+        CurrentMouth = std::string(entry.code);
+        pictures.push_back(Picture());
+        EXPECT_EQ(EnabledMouths().size(), 1u);
+    }
+    for (std::size_t a = 0; a < pictures.size(); ++a)
+        for (std::size_t b = a + 1; b < pictures.size(); ++b)
+            EXPECT_NE(pictures[a], pictures[b]) << MouthFrameTable[a].code << " and " << MouthFrameTable[b].code;
+    // "m0" (m and the digit zero) is not "mo": head and backdrop only.
+    CurrentMouth = "m0";
+    const QImage none = Picture();
+    EXPECT_TRUE(EnabledMouths().empty());
+    for (const QImage& picture : pictures)
+        EXPECT_NE(picture, none);
+    const Rgb centre = PixelAt(none, 400, 300);
+    EXPECT_NE(ChannelDistance(centre, {255, 255, 255}), 0); // the head is there
+}
+
+TEST_F(AvatarView, LipSyncFollowsTheVisemeTable) {
+    Create();
+    struct Step {
+        float viseme;
+        bool mouthClosed;
+        std::string mouth;
+        int frames;
+        float lastViseme;
+    };
+    // From LastViseme 0 and mouth "mo".
+    const Step steps[] = {
+        {0, false, "mo", 0, 0},     // same as the last: nothing
+        {3, false, "m3", 2, 3},     {3, false, "m3", 0, 3},   // a repeat does nothing
+        {5, false, "m5", 1, 3},     {5, false, "m5", 1, 3},   // 5 is handled again, one frame each
+        {12, false, "m12", 1, 3},   {21, false, "m21", 2, 21},
+        {0, false, "m21", 1, 0},    // silence without Mouth Closed keeps the mouth
+        {6, false, "m6", 2, 6},     {0, true, "mo", 2, 0},    // with Mouth Closed it closes
+        {22, false, "mo", 1, 22},   {-1, false, "mo", 1, -1}, // not a viseme: only LastViseme
+        {2.5f, false, "mo", 1, 2.5f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.viseme);
+        MouthClosed = step.mouthClosed;
+        NextViseme = step.viseme;
+        const int before = view_->FramesDrawn();
+        view_->decide_viseme();
+        EXPECT_EQ(CurrentMouth, step.mouth);
+        EXPECT_EQ(view_->FramesDrawn() - before, step.frames);
+        EXPECT_EQ(LastViseme, step.lastViseme);
+    }
+}
+
+TEST_F(AvatarView, MovementsComeFromTheTableInTheSameOrderEveryRunAndEndClosed) {
+    // The first frame of each tick shows its draw (paints may come later, while events run).
+    auto ticks = [&] {
+        std::vector<std::string> shown;
+        bool tickStarted = false;
+        view_->SetFrameObserver([&] {
+            if (tickStarted)
+                shown.push_back(CurrentMouth);
+            tickStarted = false;
+        });
+        for (int i = 0; i < 40; ++i) {
+            tickStarted = true;
+            view_->MovementTick();
+            EXPECT_EQ(CurrentMouth, "mo"); // every tick ends closed
+        }
+        view_->SetFrameObserver(nullptr);
+        return shown;
+    };
+    Create();
+    const std::vector<std::string> first = ticks();
+    view_.reset();
+    Create();
+    const std::vector<std::string> second = ticks();
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.size(), 40u);
+    const std::set<std::string> shownByTicks{"mbh", "mbs", "mr", "ml", "m1", "mo"};
+    const auto movements = std::count_if(first.begin(), first.end(), [&](const std::string& mouth) {
+        EXPECT_TRUE(shownByTicks.count(mouth)) << mouth;
+        return mouth != "mo";
+    });
+    // Five of nine draws move: out of 40 ticks far more than none and fewer than all.
+    EXPECT_GT(movements, 5);
+    EXPECT_LT(movements, 40);
+
+    EXPECT_FALSE(view_->IsMovementTimerActive());
+    ShowMovements = true;
+    view_->UpdateMovementTimer();
+    EXPECT_TRUE(view_->IsMovementTimerActive());
+    ShowMovements = false;
+    view_->UpdateMovementTimer();
+    EXPECT_FALSE(view_->IsMovementTimerActive());
+}
+
+TEST_F(AvatarView, CameraStepsMoveTheEyeByOneUnit) {
+    Create();
+    struct Step {
+        void (frmspeech::*command)();
+        Vector3 eye;
+    };
+    const Step steps[] = {{&frmspeech::ZoomIn, {0, 0, -13}},  {&frmspeech::ZoomOut, {0, 0, -14}},
+                          {&frmspeech::MoveUp, {0, 1, -14}},  {&frmspeech::MoveDown, {0, 0, -14}},
+                          {&frmspeech::MoveLeft, {-1, 0, -14}}, {&frmspeech::MoveRight, {0, 0, -14}}};
+    for (const Step& step : steps) {
+        const int before = view_->FramesDrawn();
+        (view_.get()->*step.command)();
+        EXPECT_EQ((Vector3{CameraX, CameraY, CameraZ}), step.eye);
+        Matrix4 view;
+        Device3D->GetTransform(d3d::D3DTS_VIEW, view);
+        EXPECT_EQ(view, MatrixLookAtLH(step.eye, {0, 0, 0}, {0, 1, 0}));
+        EXPECT_EQ(view_->FramesDrawn() - before, 1);
+    }
+    for (int i = 0; i < 14; ++i)
+        view_->ZoomIn();
+    EXPECT_EQ(CameraZ, 0.0f); // no step is refused
+}
+
+TEST_F(AvatarView, DragRotatesTheAvatarAndResetPutsItBack) {
+    Create();
+    RotateMode = true;
+    view_->ViewMouseDown(100, 100);
+    view_->ViewMouseMove(100, 100, Qt::LeftButton); // no change of position: no rotation
+    view_->ViewMouseMove(103, 104, Qt::RightButton);
+    view_->ViewMouseMove(103, 104, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(view_->AvatarRootFrame()->GetMatrix(), MatrixTranslation(-2, -8, 0));
+
+    view_->ViewMouseMove(103, 104, Qt::LeftButton);
+    const float angle = 5 / std::sqrt(2525.0f); // r = 5, s = sqrt(50^2 + 5^2)
+    EXPECT_NEAR(angle, 0.0995f, 1e-4f);
+    // The camera looks straight along +z, so the view-space axis (-dy/r, -dx/r, 0) is the local one.
+    const Matrix4 expected = MatrixMultiply(MatrixRotationAxis({-0.8f, -0.6f, 0}, angle), MatrixTranslation(-2, -8, 0));
+    const Matrix4 actual = view_->AvatarRootFrame()->GetMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.m[i], expected.m[i], 1e-5f);
+
+    view_->ViewMouseUp();
+    view_->ViewMouseMove(120, 120, Qt::LeftButton); // no longer dragging
+    EXPECT_EQ(view_->AvatarRootFrame()->GetMatrix(), actual);
+
+    view_->MoveUp();
+    view_->frnt_view();
+    EXPECT_EQ(view_->AvatarRootFrame()->GetMatrix(), MatrixTranslation(-2, -8, 0));
+    EXPECT_EQ(CameraY, 1.0f); // Reset leaves the camera
+}
+
+TEST_F(AvatarView, ResizingTheViewKeepsTheProjectionInProportion) {
+    Create();
+    view_->resize(600, 600);
+    ProcessEvents(100);
+    EXPECT_FLOAT_EQ(AspectRatio, static_cast<float>(ClientHeight) / static_cast<float>(ClientWidth));
+    EXPECT_EQ(ClientWidth, view_->View()->ClientSize().width());
+    EXPECT_EQ(ClientHeight, view_->View()->ClientSize().height());
+}
+
+TEST_F(AvatarView, ARebuildRequestedDuringABuildIsIgnored) {
+    Create();
+    int builds = 0;
+    // A paint arriving while the rig loads asks for another build; it must be refused.
+    view_->SetFrameObserver([&] {
+        if (view_->IsRigLoading()) {
+            ++builds;
+            view_->load_start();
+        }
+    });
+    view_->load_start();
+    EXPECT_EQ(builds, 1);
+    EXPECT_FALSE(view_->IsRigLoading());
+}
+
+} // namespace
+} // namespace morvane
