@@ -1,0 +1,82 @@
+// morvane-render: draws the avatar exactly as the view does (same rig build, same RenderScene) without
+// showing a window, and writes the picture to a PNG file.
+//
+//   morvane-render --out FILE.png [--size WxH] [--mouth CODE] [--camera X,Y,Z] [--backdrop FILE]
+//                  [--fill-light] [--media FOLDER]
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/frmspeech.h"
+#include "device/D3DInit.h"
+#include "device/D3DUtil.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QImage>
+
+#include <cstdio>
+
+using namespace morvane;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("morvane-render"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders the Morvane avatar to a PNG file."));
+    parser.addHelpOption();
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("FILE"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Picture size (default 800x600)."),
+                                  QStringLiteral("WxH"), QStringLiteral("800x600"));
+    const QCommandLineOption mouth(QStringLiteral("mouth"), QStringLiteral("Mouth-state code (default mo)."),
+                                   QStringLiteral("CODE"), QStringLiteral("mo"));
+    const QCommandLineOption camera(QStringLiteral("camera"), QStringLiteral("Eye position (default 0,0,-14)."),
+                                    QStringLiteral("X,Y,Z"), QStringLiteral("0,0,-14"));
+    const QCommandLineOption backdrop(QStringLiteral("backdrop"), QStringLiteral("Backdrop mesh file."),
+                                      QStringLiteral("FILE"), QStringLiteral("vsp_bg.x"));
+    const QCommandLineOption fillLight(QStringLiteral("fill-light"), QStringLiteral("Switch the second light on."));
+    const QCommandLineOption media(QStringLiteral("media"), QStringLiteral("Folder of the rig files."),
+                                   QStringLiteral("FOLDER"));
+    parser.addOptions({out, size, mouth, camera, backdrop, fillLight, media});
+    parser.process(application);
+
+    auto fail = [](const QString& message) {
+        std::fprintf(stderr, "morvane-render: %s\n", qPrintable(message));
+        return 2;
+    };
+    if (!parser.isSet(out))
+        return fail(QStringLiteral("--out FILE.png is required"));
+    const QStringList dimensions = parser.value(size).split('x');
+    bool okWidth = false, okHeight = false;
+    const int width = dimensions.value(0).toInt(&okWidth), height = dimensions.value(1).toInt(&okHeight);
+    if (dimensions.size() != 2 || !okWidth || !okHeight || width < 16 || height < 16 || width > 8192 || height > 8192)
+        return fail(QStringLiteral("--size must be WxH, each 16 to 8192"));
+    const QStringList eye = parser.value(camera).split(',');
+    bool okX = false, okY = false, okZ = false;
+    const float x = eye.value(0).toFloat(&okX), y = eye.value(1).toFloat(&okY), z = eye.value(2).toFloat(&okZ);
+    if (eye.size() != 3 || !okX || !okY || !okZ)
+        return fail(QStringLiteral("--camera must be X,Y,Z"));
+
+    BackdropFile = parser.value(backdrop).toStdString();
+    frmspeech view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(width, height);
+    if (parser.isSet(media)) {
+        // The view looks in the current folder first, as the program does.
+        QDir::setCurrent(parser.value(media));
+    }
+    if (!view.CreateView())
+        return 1;
+    CameraX = x, CameraY = y, CameraZ = z;
+    view.zoom_in();
+    if (parser.isSet(fillLight))
+        ToggleFillLight();
+    CurrentMouth = parser.value(mouth).toStdString();
+    // The mouth chosen now is enabled by the first draw and shown by the second.
+    view.RenderScene();
+    view.RenderScene();
+    const QImage picture = Device3D ? Device3D->ReadBackBuffer() : QImage();
+    if (picture.isNull())
+        return fail(QStringLiteral("nothing was drawn"));
+    if (!picture.save(parser.value(out), "PNG"))
+        return fail(QStringLiteral("cannot write ") + parser.value(out));
+    return 0;
+}
