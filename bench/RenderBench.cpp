@@ -1,13 +1,18 @@
 // Cost of frames on the real device: an empty frame (clear and present, finished on the device) is the
-// baseline later frame costs are measured against.
+// baseline; a frame of the whole avatar rig (one RenderScene of the view) is measured against it.
 #include "BenchSupport.h"
 
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/RigTable.h"
+#include "avatar_view/frmspeech.h"
 #include "device/D3DConstants.h"
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
 #include "device/DeviceWindow.h"
+#include "device/MediaDir.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -45,15 +50,38 @@ bool MeasureEmptyFrame(int width, int height) {
     return true;
 }
 
+bool MeasureRigFrame(int width, int height) {
+    frmspeech view;
+    view.resize(width, height);
+    if (!view.CreateView())
+        return false;
+    ProcessEventsFor(200);
+    CameraZ = -14;
+    view.zoom_in();
+    const double ms = bench::MedianMilliseconds(
+        [&] {
+            view.RenderScene();
+            Device3D->Finish();
+        },
+        100, 5);
+    bench::PrintFigure("rig_frame_" + std::to_string(width) + "x" + std::to_string(height) + "_ms", ms);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     std::printf("renderer: %s\n", ProbeOpenGL().renderer.c_str());
-    for (auto [width, height] : {std::pair{800, 600}, {1920, 1080}})
-        if (!MeasureEmptyFrame(width, height)) {
+    const std::string media = FindMediaFolder(std::string(HeadFile), false);
+    const bool haveRig = QFileInfo::exists(QString::fromStdString(media + std::string(HeadFile)));
+    if (!haveRig)
+        std::fprintf(stderr, "bench-render: no rig in %s; rig frames are not measured\n", media.c_str());
+    for (auto [width, height] : {std::pair{800, 600}, {1920, 1080}}) {
+        if (!MeasureEmptyFrame(width, height) || (haveRig && !MeasureRigFrame(width, height))) {
             std::fprintf(stderr, "bench-render: no 3D device could be made\n");
             return 1;
         }
+    }
     return 0;
 }

@@ -32,6 +32,6 @@ inline constexpr std::array<MouthFrameEntry, MouthFrameCount> MouthFrameTable{{
 inline constexpr float AvatarRootX = -2.0f, AvatarRootY = -8.0f, AvatarRootZ = 0.0f;
 inline constexpr float BackdropScale = 2.0f;
 inline constexpr unsigned RigAmbientState = 0x90909090; // grey ambient light, 0x90 in each byte
-inline constexpr unsigned ViewClearColour = 0xFFFFFFFF;  // opaque white
+inline constexpr unsigned ViewClearColour = 0xFFFFFFFF; // opaque white
 
 } // namespace morvane

@@ -35,11 +35,11 @@ frmspeech::frmspeech(QWidget* parent) : QWidget(parent), random_(MovementSeed) {
             RenderScene();
     });
     connect(view_, &DeviceWindow::resized, this, [this](QSize) { ViewResized(); });
-    connect(view_, &DeviceWindow::mousePressed, this, [this](QPointF position, Qt::MouseButton) {
-        ViewMouseDown(position.x(), position.y());
+    connect(view_, &DeviceWindow::mousePressed, this,
+            [this](QPointF position, Qt::MouseButton) { ViewMouseDown(position.x(), position.y()); });
+    connect(view_, &DeviceWindow::mouseMoved, this, [this](QPointF position, Qt::MouseButtons buttons) {
+        ViewMouseMove(position.x(), position.y(), buttons);
     });
-    connect(view_, &DeviceWindow::mouseMoved, this,
-            [this](QPointF position, Qt::MouseButtons buttons) { ViewMouseMove(position.x(), position.y(), buttons); });
     connect(view_, &DeviceWindow::mouseReleased, this, [this](QPointF, Qt::MouseButton) { ViewMouseUp(); });
 }
 

@@ -60,7 +60,9 @@ public:
     const std::shared_ptr<CD3DFrame>& AvatarRootFrame() const { return AvatarRoot; }
     const std::shared_ptr<CD3DFrame>& HeadFrameOf() const { return HeadFrame; }
     const std::shared_ptr<CD3DFrame>& BackdropFrameOf() const { return BackdropFrame; }
-    const std::array<std::shared_ptr<CD3DFrame>, MouthFrameCount>& MouthFramesOf() const { return MouthFrames; }
+    const std::array<std::shared_ptr<CD3DFrame>, MouthFrameCount>& MouthFramesOf() const {
+        return MouthFrames;
+    }
     bool IsSceneReady() const { return SceneReady; }
     bool IsRigLoading() const { return RigLoading; }
     const std::string& MediaFolderPath() const { return MediaFolder; }

@@ -16,12 +16,18 @@ constexpr int LastVisemeId = 21;
 // The mouth a random movement shows, by the draw r (1 to 9); empty for no movement.
 std::string MovementMouth(int r) {
     switch (r) {
-    case 3: return "mbh";
-    case 4: return "mbs";
-    case 5: return "mr";
-    case 6: return "ml";
-    case 7: return "m1";
-    default: return {};
+    case 3:
+        return "mbh";
+    case 4:
+        return "mbs";
+    case 5:
+        return "mr";
+    case 6:
+        return "ml";
+    case 7:
+        return "m1";
+    default:
+        return {};
     }
 }
 

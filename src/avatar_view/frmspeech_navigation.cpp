@@ -37,12 +37,24 @@ void frmspeech::CameraStep(float& coordinate, float step) {
     RenderScene();
 }
 
-void frmspeech::ZoomIn() { CameraStep(CameraZ, CameraStepSize); }
-void frmspeech::ZoomOut() { CameraStep(CameraZ, -CameraStepSize); }
-void frmspeech::MoveUp() { CameraStep(CameraY, CameraStepSize); }
-void frmspeech::MoveDown() { CameraStep(CameraY, -CameraStepSize); }
-void frmspeech::MoveLeft() { CameraStep(CameraX, -CameraStepSize); }
-void frmspeech::MoveRight() { CameraStep(CameraX, CameraStepSize); }
+void frmspeech::ZoomIn() {
+    CameraStep(CameraZ, CameraStepSize);
+}
+void frmspeech::ZoomOut() {
+    CameraStep(CameraZ, -CameraStepSize);
+}
+void frmspeech::MoveUp() {
+    CameraStep(CameraY, CameraStepSize);
+}
+void frmspeech::MoveDown() {
+    CameraStep(CameraY, -CameraStepSize);
+}
+void frmspeech::MoveLeft() {
+    CameraStep(CameraX, -CameraStepSize);
+}
+void frmspeech::MoveRight() {
+    CameraStep(CameraX, CameraStepSize);
+}
 
 void frmspeech::ViewMouseDown(double x, double y) {
     if (!RotateMode)

@@ -19,7 +19,8 @@ void CreateMissingPlatformObjects() {
 }
 
 DevTypeInfo* TypeInfo(std::int32_t adapter, std::int32_t deviceType) {
-    if (adapter < 0 || adapter >= static_cast<std::int32_t>(Adapters.size()) || deviceType < 1 || deviceType > 2)
+    if (adapter < 0 || adapter >= static_cast<std::int32_t>(Adapters.size()) || deviceType < 1 ||
+        deviceType > 2)
         return nullptr;
     return &Adapters[adapter].DevTypeInfo[deviceType];
 }
@@ -130,8 +131,8 @@ void BuildModeList(std::int32_t adapter, std::int32_t deviceType) {
     }
 }
 
-std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format, bool& fullscreenOK,
-                         bool& windowedOK) {
+std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format,
+                         bool& fullscreenOK, bool& windowedOK) {
     std::int32_t result = -1;
     fullscreenOK = true;
     windowedOK = true;
@@ -147,7 +148,8 @@ std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int
     result = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
     if (DeviceVerifierObject) {
         const bool hardwareTransform = (DeviceInfo.Caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
-        if (hardwareTransform && DeviceVerifierObject->VerifyDevice(format, D3DCREATE_HARDWARE_VERTEXPROCESSING))
+        if (hardwareTransform &&
+            DeviceVerifierObject->VerifyDevice(format, D3DCREATE_HARDWARE_VERTEXPROCESSING))
             result = D3DCREATE_HARDWARE_VERTEXPROCESSING;
         else if (DeviceVerifierObject->VerifyDevice(format, D3DCREATE_SOFTWARE_VERTEXPROCESSING))
             result = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
@@ -179,7 +181,8 @@ std::int32_t FindMode(std::int32_t adapter, std::int32_t deviceType, const Displ
     return -1;
 }
 
-bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceType, bool tryFallback) {
+bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceType,
+                          bool tryFallback) {
     if (adapter < 0 || adapter >= static_cast<std::int32_t>(Adapters.size()))
         return false;
     CurrentAdapter = adapter;

@@ -86,11 +86,12 @@ bool InitDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceT
 bool EnumerateAdapters(std::shared_ptr<DeviceVerifier> verifier);
 void BuildFormatList(std::int32_t adapter, std::int32_t deviceType);
 void BuildModeList(std::int32_t adapter, std::int32_t deviceType);
-std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format, bool& fullscreenOK,
-                         bool& windowedOK);
+std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format,
+                         bool& fullscreenOK, bool& windowedOK);
 std::int32_t FindFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format);
 std::int32_t FindMode(std::int32_t adapter, std::int32_t deviceType, const DisplayMode& mode);
-bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceType, bool tryFallback);
+bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceType,
+                          bool tryFallback);
 // The device-loss check before every frame: true when the frame may be drawn.
 bool CheckDevice();
 
@@ -103,7 +104,8 @@ inline constexpr const char* SwitchingToReferenceMessage =
     "No hardware support found. Switching to reference rasterizer.";
 inline constexpr const char* NoSuitableDeviceMessage =
     "No suitable device was found to initialize D3D. Application will now exit.";
-inline constexpr const char* ResetFailedMessage = "Could not reset the Direct3D Device.\r\nMorvane will now exit.";
+inline constexpr const char* ResetFailedMessage =
+    "Could not reset the Direct3D Device.\r\nMorvane will now exit.";
 inline constexpr const char* ResetFailedCaption = "Failure";
 
 } // namespace morvane

@@ -4,9 +4,13 @@
 
 namespace morvane {
 
-Vector3 MakeVector(float x, float y, float z) { return {x, y, z}; }
+Vector3 MakeVector(float x, float y, float z) {
+    return {x, y, z};
+}
 
-ColorValue MakeColorValue(float a, float r, float g, float b) { return {r, g, b, a}; }
+ColorValue MakeColorValue(float a, float r, float g, float b) {
+    return {r, g, b, a};
+}
 
 Matrix4 MatrixIdentity() {
     Matrix4 result;
@@ -33,38 +37,38 @@ std::optional<Matrix4> MatrixInverse(const Matrix4& matrix) {
     const auto& a = matrix.m;
     std::array<double, 16> inv{};
     auto at = [&](int i) { return static_cast<double>(a[i]); };
-    inv[0] = at(5) * at(10) * at(15) - at(5) * at(11) * at(14) - at(9) * at(6) * at(15) + at(9) * at(7) * at(14) +
-             at(13) * at(6) * at(11) - at(13) * at(7) * at(10);
-    inv[4] = -at(4) * at(10) * at(15) + at(4) * at(11) * at(14) + at(8) * at(6) * at(15) - at(8) * at(7) * at(14) -
-             at(12) * at(6) * at(11) + at(12) * at(7) * at(10);
-    inv[8] = at(4) * at(9) * at(15) - at(4) * at(11) * at(13) - at(8) * at(5) * at(15) + at(8) * at(7) * at(13) +
-             at(12) * at(5) * at(11) - at(12) * at(7) * at(9);
-    inv[12] = -at(4) * at(9) * at(14) + at(4) * at(10) * at(13) + at(8) * at(5) * at(14) - at(8) * at(6) * at(13) -
-              at(12) * at(5) * at(10) + at(12) * at(6) * at(9);
-    inv[1] = -at(1) * at(10) * at(15) + at(1) * at(11) * at(14) + at(9) * at(2) * at(15) - at(9) * at(3) * at(14) -
-             at(13) * at(2) * at(11) + at(13) * at(3) * at(10);
-    inv[5] = at(0) * at(10) * at(15) - at(0) * at(11) * at(14) - at(8) * at(2) * at(15) + at(8) * at(3) * at(14) +
-             at(12) * at(2) * at(11) - at(12) * at(3) * at(10);
-    inv[9] = -at(0) * at(9) * at(15) + at(0) * at(11) * at(13) + at(8) * at(1) * at(15) - at(8) * at(3) * at(13) -
-             at(12) * at(1) * at(11) + at(12) * at(3) * at(9);
-    inv[13] = at(0) * at(9) * at(14) - at(0) * at(10) * at(13) - at(8) * at(1) * at(14) + at(8) * at(2) * at(13) +
-              at(12) * at(1) * at(10) - at(12) * at(2) * at(9);
-    inv[2] = at(1) * at(6) * at(15) - at(1) * at(7) * at(14) - at(5) * at(2) * at(15) + at(5) * at(3) * at(14) +
-             at(13) * at(2) * at(7) - at(13) * at(3) * at(6);
-    inv[6] = -at(0) * at(6) * at(15) + at(0) * at(7) * at(14) + at(4) * at(2) * at(15) - at(4) * at(3) * at(14) -
-             at(12) * at(2) * at(7) + at(12) * at(3) * at(6);
-    inv[10] = at(0) * at(5) * at(15) - at(0) * at(7) * at(13) - at(4) * at(1) * at(15) + at(4) * at(3) * at(13) +
-              at(12) * at(1) * at(7) - at(12) * at(3) * at(5);
-    inv[14] = -at(0) * at(5) * at(14) + at(0) * at(6) * at(13) + at(4) * at(1) * at(14) - at(4) * at(2) * at(13) -
-              at(12) * at(1) * at(6) + at(12) * at(2) * at(5);
-    inv[3] = -at(1) * at(6) * at(11) + at(1) * at(7) * at(10) + at(5) * at(2) * at(11) - at(5) * at(3) * at(10) -
-             at(9) * at(2) * at(7) + at(9) * at(3) * at(6);
-    inv[7] = at(0) * at(6) * at(11) - at(0) * at(7) * at(10) - at(4) * at(2) * at(11) + at(4) * at(3) * at(10) +
-             at(8) * at(2) * at(7) - at(8) * at(3) * at(6);
-    inv[11] = -at(0) * at(5) * at(11) + at(0) * at(7) * at(9) + at(4) * at(1) * at(11) - at(4) * at(3) * at(9) -
-              at(8) * at(1) * at(7) + at(8) * at(3) * at(5);
-    inv[15] = at(0) * at(5) * at(10) - at(0) * at(6) * at(9) - at(4) * at(1) * at(10) + at(4) * at(2) * at(9) +
-              at(8) * at(1) * at(6) - at(8) * at(2) * at(5);
+    inv[0] = at(5) * at(10) * at(15) - at(5) * at(11) * at(14) - at(9) * at(6) * at(15) +
+             at(9) * at(7) * at(14) + at(13) * at(6) * at(11) - at(13) * at(7) * at(10);
+    inv[4] = -at(4) * at(10) * at(15) + at(4) * at(11) * at(14) + at(8) * at(6) * at(15) -
+             at(8) * at(7) * at(14) - at(12) * at(6) * at(11) + at(12) * at(7) * at(10);
+    inv[8] = at(4) * at(9) * at(15) - at(4) * at(11) * at(13) - at(8) * at(5) * at(15) +
+             at(8) * at(7) * at(13) + at(12) * at(5) * at(11) - at(12) * at(7) * at(9);
+    inv[12] = -at(4) * at(9) * at(14) + at(4) * at(10) * at(13) + at(8) * at(5) * at(14) -
+              at(8) * at(6) * at(13) - at(12) * at(5) * at(10) + at(12) * at(6) * at(9);
+    inv[1] = -at(1) * at(10) * at(15) + at(1) * at(11) * at(14) + at(9) * at(2) * at(15) -
+             at(9) * at(3) * at(14) - at(13) * at(2) * at(11) + at(13) * at(3) * at(10);
+    inv[5] = at(0) * at(10) * at(15) - at(0) * at(11) * at(14) - at(8) * at(2) * at(15) +
+             at(8) * at(3) * at(14) + at(12) * at(2) * at(11) - at(12) * at(3) * at(10);
+    inv[9] = -at(0) * at(9) * at(15) + at(0) * at(11) * at(13) + at(8) * at(1) * at(15) -
+             at(8) * at(3) * at(13) - at(12) * at(1) * at(11) + at(12) * at(3) * at(9);
+    inv[13] = at(0) * at(9) * at(14) - at(0) * at(10) * at(13) - at(8) * at(1) * at(14) +
+              at(8) * at(2) * at(13) + at(12) * at(1) * at(10) - at(12) * at(2) * at(9);
+    inv[2] = at(1) * at(6) * at(15) - at(1) * at(7) * at(14) - at(5) * at(2) * at(15) +
+             at(5) * at(3) * at(14) + at(13) * at(2) * at(7) - at(13) * at(3) * at(6);
+    inv[6] = -at(0) * at(6) * at(15) + at(0) * at(7) * at(14) + at(4) * at(2) * at(15) -
+             at(4) * at(3) * at(14) - at(12) * at(2) * at(7) + at(12) * at(3) * at(6);
+    inv[10] = at(0) * at(5) * at(15) - at(0) * at(7) * at(13) - at(4) * at(1) * at(15) +
+              at(4) * at(3) * at(13) + at(12) * at(1) * at(7) - at(12) * at(3) * at(5);
+    inv[14] = -at(0) * at(5) * at(14) + at(0) * at(6) * at(13) + at(4) * at(1) * at(14) -
+              at(4) * at(2) * at(13) - at(12) * at(1) * at(6) + at(12) * at(2) * at(5);
+    inv[3] = -at(1) * at(6) * at(11) + at(1) * at(7) * at(10) + at(5) * at(2) * at(11) -
+             at(5) * at(3) * at(10) - at(9) * at(2) * at(7) + at(9) * at(3) * at(6);
+    inv[7] = at(0) * at(6) * at(11) - at(0) * at(7) * at(10) - at(4) * at(2) * at(11) +
+             at(4) * at(3) * at(10) + at(8) * at(2) * at(7) - at(8) * at(3) * at(6);
+    inv[11] = -at(0) * at(5) * at(11) + at(0) * at(7) * at(9) + at(4) * at(1) * at(11) -
+              at(4) * at(3) * at(9) - at(8) * at(1) * at(7) + at(8) * at(3) * at(5);
+    inv[15] = at(0) * at(5) * at(10) - at(0) * at(6) * at(9) - at(4) * at(1) * at(10) +
+              at(4) * at(2) * at(9) + at(8) * at(1) * at(6) - at(8) * at(2) * at(5);
 
     const double det = at(0) * inv[0] + at(1) * inv[4] + at(2) * inv[8] + at(3) * inv[12];
     if (det == 0 || !std::isfinite(det))
@@ -115,9 +119,15 @@ Matrix4 MatrixRotationAxis(Vector3 axis, float angle) {
     return r;
 }
 
-Matrix4 MatrixRotationX(float angle) { return MatrixRotationAxis({1, 0, 0}, angle); }
-Matrix4 MatrixRotationY(float angle) { return MatrixRotationAxis({0, 1, 0}, angle); }
-Matrix4 MatrixRotationZ(float angle) { return MatrixRotationAxis({0, 0, 1}, angle); }
+Matrix4 MatrixRotationX(float angle) {
+    return MatrixRotationAxis({1, 0, 0}, angle);
+}
+Matrix4 MatrixRotationY(float angle) {
+    return MatrixRotationAxis({0, 1, 0}, angle);
+}
+Matrix4 MatrixRotationZ(float angle) {
+    return MatrixRotationAxis({0, 0, 1}, angle);
+}
 
 Matrix4 MatrixRotationQuaternion(Quaternion q) {
     Matrix4 r = MatrixIdentity();
@@ -155,7 +165,8 @@ Matrix4 MatrixLookAtLH(Vector3 eye, Vector3 at, Vector3 up) {
     return r;
 }
 
-Matrix4 MatrixPerspectiveFovLH(float fieldOfViewY, float aspectHeightOverWidth, float nearPlane, float farPlane) {
+Matrix4 MatrixPerspectiveFovLH(float fieldOfViewY, float aspectHeightOverWidth, float nearPlane,
+                               float farPlane) {
     const float yScale = 1.0f / std::tan(fieldOfViewY / 2);
     const float xScale = yScale * aspectHeightOverWidth;
     Matrix4 r;
@@ -186,8 +197,12 @@ Vector3 Vec3TransformNormal(Vector3 v, const Matrix4& m) {
     return {r.x, r.y, r.z};
 }
 
-float Vec3Dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Vec3Length(Vector3 v) { return std::sqrt(Vec3Dot(v, v)); }
+float Vec3Dot(Vector3 a, Vector3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float Vec3Length(Vector3 v) {
+    return std::sqrt(Vec3Dot(v, v));
+}
 
 Vector3 Vec3Normalize(Vector3 v) {
     const float length = Vec3Length(v);
@@ -196,9 +211,15 @@ Vector3 Vec3Normalize(Vector3 v) {
     return {v.x / length, v.y / length, v.z / length};
 }
 
-Vector3 Vec3Subtract(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Vec3Add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector3 Vec3Scale(Vector3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+Vector3 Vec3Subtract(Vector3 a, Vector3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vector3 Vec3Add(Vector3 a, Vector3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vector3 Vec3Scale(Vector3 v, float s) {
+    return {v.x * s, v.y * s, v.z * s};
+}
 
 Vector3 Vec3Lerp(Vector3 a, Vector3 b, float s) {
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
@@ -212,12 +233,13 @@ Vector3 Vec3Project(Vector3 v, const Viewport& viewport, const Matrix4& projecti
                     const Matrix4& world) {
     const Matrix4 all = MatrixMultiply(MatrixMultiply(world, view), projection);
     const Vector3 clip = Vec3TransformCoord(v, all);
-    return {viewport.x + (clip.x + 1) * viewport.width / 2.0f, viewport.y + (1 - clip.y) * viewport.height / 2.0f,
+    return {viewport.x + (clip.x + 1) * viewport.width / 2.0f,
+            viewport.y + (1 - clip.y) * viewport.height / 2.0f,
             viewport.minZ + clip.z * (viewport.maxZ - viewport.minZ)};
 }
 
-Vector3 Vec3Unproject(Vector3 screen, const Viewport& viewport, const Matrix4& projection, const Matrix4& view,
-                      const Matrix4& world) {
+Vector3 Vec3Unproject(Vector3 screen, const Viewport& viewport, const Matrix4& projection,
+                      const Matrix4& view, const Matrix4& world) {
     const Matrix4 all = MatrixMultiply(MatrixMultiply(world, view), projection);
     const Matrix4 inverse = MatrixInverse(all).value_or(MatrixIdentity());
     const float depthRange = viewport.maxZ - viewport.minZ;
@@ -227,7 +249,9 @@ Vector3 Vec3Unproject(Vector3 screen, const Viewport& viewport, const Matrix4& p
     return Vec3TransformCoord(clip, inverse);
 }
 
-Quaternion QuaternionIdentity() { return {0, 0, 0, 1}; }
+Quaternion QuaternionIdentity() {
+    return {0, 0, 0, 1};
+}
 
 Quaternion QuaternionNormalize(Quaternion q) {
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);

@@ -66,7 +66,8 @@ Matrix4 MatrixAffineTransformation(float scaling, Vector3 center, Quaternion rot
 Matrix4 MatrixLookAtLH(Vector3 eye, Vector3 at, Vector3 up);
 // Left-handed perspective with depth 0..1. The aspect argument is the view's height divided by its width,
 // as the default scene computes it, so the picture keeps its proportions.
-Matrix4 MatrixPerspectiveFovLH(float fieldOfViewY, float aspectHeightOverWidth, float nearPlane, float farPlane);
+Matrix4 MatrixPerspectiveFovLH(float fieldOfViewY, float aspectHeightOverWidth, float nearPlane,
+                               float farPlane);
 
 // Transforms (x, y, z, 1) and divides by the resulting w (unless w is 0).
 Vector3 Vec3TransformCoord(Vector3 v, const Matrix4& m);
@@ -83,8 +84,8 @@ Vector3 Vec3Cross(Vector3 a, Vector3 b);
 float Vec3Dot(Vector3 a, Vector3 b);
 float Vec3Length(Vector3 v);
 // Screen point (pixels, depth in the viewport's range) back to object space.
-Vector3 Vec3Unproject(Vector3 screen, const Viewport& viewport, const Matrix4& projection, const Matrix4& view,
-                      const Matrix4& world);
+Vector3 Vec3Unproject(Vector3 screen, const Viewport& viewport, const Matrix4& projection,
+                      const Matrix4& view, const Matrix4& world);
 Vector3 Vec3Project(Vector3 v, const Viewport& viewport, const Matrix4& projection, const Matrix4& view,
                     const Matrix4& world);
 

@@ -41,7 +41,9 @@ void ManagedGLObject::ReleaseName() {
 
 Texture8::Texture8(QImage image) : image_(std::move(image).convertToFormat(QImage::Format_RGBA8888)) {}
 
-Texture8::~Texture8() { ReleaseName(); }
+Texture8::~Texture8() {
+    ReleaseName();
+}
 
 int Texture8::LevelCount() const {
     const int largest = std::max(1, std::max(image_.width(), image_.height()));
@@ -79,14 +81,18 @@ void Texture8::Delete(QOpenGLFunctions_3_3_Core& gl, unsigned name) {
 VertexBuffer8::VertexBuffer8(std::uint32_t format, std::vector<std::byte> data)
     : format_(format), data_(std::move(data)) {}
 
-VertexBuffer8::~VertexBuffer8() { ReleaseName(); }
+VertexBuffer8::~VertexBuffer8() {
+    ReleaseName();
+}
 
 std::size_t VertexBuffer8::VertexCount() const {
     const VertexLayout layout = DescribeVertexFormat(format_);
     return layout.valid ? data_.size() / static_cast<std::size_t>(layout.stride) : 0;
 }
 
-std::span<std::byte> VertexBuffer8::Lock() { return data_; }
+std::span<std::byte> VertexBuffer8::Lock() {
+    return data_;
+}
 
 unsigned VertexBuffer8::Create(QOpenGLFunctions_3_3_Core& gl) {
     GLuint name = 0;
@@ -107,7 +113,9 @@ void VertexBuffer8::Delete(QOpenGLFunctions_3_3_Core& gl, unsigned name) {
 
 IndexBuffer8::IndexBuffer8(std::vector<std::uint32_t> indices) : indices_(std::move(indices)) {}
 
-IndexBuffer8::~IndexBuffer8() { ReleaseName(); }
+IndexBuffer8::~IndexBuffer8() {
+    ReleaseName();
+}
 
 unsigned IndexBuffer8::Create(QOpenGLFunctions_3_3_Core& gl) {
     GLuint name = 0;

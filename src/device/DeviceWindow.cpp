@@ -6,7 +6,9 @@
 
 namespace morvane {
 
-DeviceWindow::DeviceWindow(QWindow* parent) : QWindow(parent) { setSurfaceType(QSurface::OpenGLSurface); }
+DeviceWindow::DeviceWindow(QWindow* parent) : QWindow(parent) {
+    setSurfaceType(QSurface::OpenGLSurface);
+}
 
 DeviceWindow::~DeviceWindow() = default;
 
@@ -15,7 +17,9 @@ QSize DeviceWindow::ClientSize() const {
     return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
-QRect DeviceWindow::ScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
+QRect DeviceWindow::ScreenRect() const {
+    return QRect(mapToGlobal(QPoint(0, 0)), size());
+}
 
 void DeviceWindow::UseRasterSurface() {
     if (UsesRasterSurface())
@@ -59,7 +63,9 @@ void DeviceWindow::exposeEvent(QExposeEvent*) {
     emit exposedChanged();
 }
 
-void DeviceWindow::resizeEvent(QResizeEvent*) { emit resized(ClientSize()); }
+void DeviceWindow::resizeEvent(QResizeEvent*) {
+    emit resized(ClientSize());
+}
 
 } // namespace morvane
 

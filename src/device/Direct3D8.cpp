@@ -20,7 +20,9 @@ DeviceFaults& InjectedDeviceFaults() {
 
 namespace {
 
-std::int32_t FormatOfDepth(int depth) { return depth == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8; }
+std::int32_t FormatOfDepth(int depth) {
+    return depth == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+}
 
 bool IsKnownDisplayFormat(std::int32_t format) {
     return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_A8R8G8B8;
@@ -69,7 +71,9 @@ Direct3D8::Direct3D8() {
     }
 }
 
-std::uint32_t Direct3D8::GetAdapterCount() const { return static_cast<std::uint32_t>(adapters_.size()); }
+std::uint32_t Direct3D8::GetAdapterCount() const {
+    return static_cast<std::uint32_t>(adapters_.size());
+}
 
 std::uint32_t Direct3D8::GetAdapterModeCount(std::uint32_t adapter) const {
     if (adapter >= adapters_.size())
@@ -91,8 +95,9 @@ std::int32_t Direct3D8::GetAdapterDisplayMode(std::uint32_t adapter, DisplayMode
     return D3D_OK;
 }
 
-std::int32_t Direct3D8::CheckDeviceType(std::uint32_t adapter, std::int32_t deviceType, std::int32_t displayFormat,
-                                        std::int32_t backBufferFormat, bool) const {
+std::int32_t Direct3D8::CheckDeviceType(std::uint32_t adapter, std::int32_t deviceType,
+                                        std::int32_t displayFormat, std::int32_t backBufferFormat,
+                                        bool) const {
     if (adapter >= adapters_.size() || (deviceType != D3DDEVTYPE_HAL && deviceType != D3DDEVTYPE_REF))
         return D3DERR_INVALIDCALL;
     if (!IsKnownDisplayFormat(displayFormat) || displayFormat != backBufferFormat ||
@@ -119,7 +124,8 @@ std::int32_t Direct3D8::GetDeviceCaps(std::uint32_t adapter, std::int32_t device
     return D3D_OK;
 }
 
-std::int32_t Direct3D8::GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t, AdapterIdentifier& out) const {
+std::int32_t Direct3D8::GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t,
+                                             AdapterIdentifier& out) const {
     if (adapter >= adapters_.size() || InjectedDeviceFaults().failEnumeration)
         return D3DERR_INVALIDCALL;
     const OpenGLInfo& gl = ProbeOpenGL();
@@ -129,8 +135,9 @@ std::int32_t Direct3D8::GetAdapterIdentifier(std::uint32_t adapter, std::uint32_
     return D3D_OK;
 }
 
-std::int32_t Direct3D8::CreateDevice(std::uint32_t adapter, std::int32_t deviceType, DeviceWindow* focusWindow,
-                                     std::int32_t behaviorFlags, PresentParameters& params,
+std::int32_t Direct3D8::CreateDevice(std::uint32_t adapter, std::int32_t deviceType,
+                                     DeviceWindow* focusWindow, std::int32_t behaviorFlags,
+                                     PresentParameters& params,
                                      std::unique_ptr<Direct3DDevice>& device) const {
     device.reset();
     if (adapter >= adapters_.size())

@@ -26,7 +26,8 @@ public:
     std::int32_t CheckDeviceType(std::uint32_t adapter, std::int32_t deviceType, std::int32_t displayFormat,
                                  std::int32_t backBufferFormat, bool windowed) const;
     std::int32_t GetDeviceCaps(std::uint32_t adapter, std::int32_t deviceType, DeviceCaps& out) const;
-    std::int32_t GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags, AdapterIdentifier& out) const;
+    std::int32_t GetAdapterIdentifier(std::uint32_t adapter, std::uint32_t flags,
+                                      AdapterIdentifier& out) const;
     // D3D_OK with the device in `device`, or a failure code.
     std::int32_t CreateDevice(std::uint32_t adapter, std::int32_t deviceType, DeviceWindow* focusWindow,
                               std::int32_t behaviorFlags, PresentParameters& params,

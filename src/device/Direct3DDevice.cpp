@@ -32,22 +32,33 @@ QSurfaceFormat ContextFormat() {
 
 GLenum BlendFactor(std::uint32_t value) {
     switch (value) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum DepthFunction(std::uint32_t value) {
-    static constexpr GLenum functions[] = {GL_LEQUAL, GL_NEVER,  GL_LESS,     GL_EQUAL, GL_LEQUAL,
+    static constexpr GLenum functions[] = {GL_LEQUAL,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return value < std::size(functions) ? functions[value] : GL_LEQUAL;
 }
@@ -168,7 +179,8 @@ bool Direct3DDevice::EnsureCurrent() {
 }
 
 std::int32_t Direct3DDevice::TestCooperativeLevel() const {
-    const bool contextGone = lost_ || !context_ || !context_->context().isValid() || !context_->SurfaceAlive();
+    const bool contextGone =
+        lost_ || !context_ || !context_->context().isValid() || !context_->SurfaceAlive();
     if (!contextGone)
         return D3D_OK;
     const bool windowGone = creation_.deviceType == D3DDEVTYPE_HAL && (!window_ || !window_->handle());
@@ -386,8 +398,8 @@ namespace detail {
 
 // Everything a draw call needs from the device's state, gathered once per call.
 struct DrawState {
-    static void Apply(QOpenGLFunctions_3_3_Core& gl, const std::array<std::uint32_t, 256>& rs, const Viewport& vp,
-                      QSize backBuffer) {
+    static void Apply(QOpenGLFunctions_3_3_Core& gl, const std::array<std::uint32_t, 256>& rs,
+                      const Viewport& vp, QSize backBuffer) {
         gl.glViewport(vp.x, backBuffer.height() - vp.y - vp.height, vp.width, vp.height);
         gl.glDepthRange(vp.minZ, vp.maxZ);
         if (rs[D3DRS_ZENABLE]) {
@@ -405,7 +417,9 @@ struct DrawState {
         }
         // Front faces are the ones that appear clockwise on screen; the cull mode names the winding culled.
         switch (rs[D3DRS_CULLMODE]) {
-        case D3DCULL_NONE: gl.glDisable(GL_CULL_FACE); break;
+        case D3DCULL_NONE:
+            gl.glDisable(GL_CULL_FACE);
+            break;
         case D3DCULL_CW:
             gl.glEnable(GL_CULL_FACE);
             gl.glFrontFace(GL_CCW);
@@ -462,7 +476,8 @@ std::int32_t Direct3DDevice::DrawIndexedPrimitiveUP(std::int32_t primitiveType, 
     auto& gl = context_->gl();
     gl.glBindVertexArray(renderer_->VertexArray());
     gl.glBindBuffer(GL_ARRAY_BUFFER, renderer_->ScratchVertices());
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size()), vertices.data(), GL_STREAM_DRAW);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size()), vertices.data(),
+                    GL_STREAM_DRAW);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, renderer_->ScratchIndices());
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
                     GL_STREAM_DRAW);
@@ -471,10 +486,11 @@ std::int32_t Direct3DDevice::DrawIndexedPrimitiveUP(std::int32_t primitiveType, 
     return D3D_OK;
 }
 
-void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIndex, std::uint32_t primitiveCount) {
+void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIndex,
+                               std::uint32_t primitiveCount) {
     if (drawObserver_)
-        drawObserver_(DrawRecord{world_[0], material_, texture_.get(), renderStates_[D3DRS_ALPHABLENDENABLE] != 0,
-                                 primitiveCount});
+        drawObserver_(DrawRecord{world_[0], material_, texture_.get(),
+                                 renderStates_[D3DRS_ALPHABLENDENABLE] != 0, primitiveCount});
     auto& gl = context_->gl();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, renderer_->Framebuffer());
     detail::DrawState::Apply(gl, renderStates_, viewport_, backBufferSize_);
@@ -504,11 +520,13 @@ void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIn
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, texture_->Bind(context_));
     }
-    const auto shading = renderStates_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? FixedFunctionProgram::Shading::Flat
-                                                                          : FixedFunctionProgram::Shading::Gouraud;
+    const auto shading = renderStates_[D3DRS_SHADEMODE] == D3DSHADE_FLAT
+                             ? FixedFunctionProgram::Shading::Flat
+                             : FixedFunctionProgram::Shading::Gouraud;
     renderer_->Program(shading).Use(gl, in);
-    gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(primitiveCount * 3), GL_UNSIGNED_INT,
-                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * sizeof(std::uint32_t)));
+    gl.glDrawElements(
+        GL_TRIANGLES, static_cast<GLsizei>(primitiveCount * 3), GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * sizeof(std::uint32_t)));
 }
 
 QImage Direct3DDevice::ReadBackBuffer() {

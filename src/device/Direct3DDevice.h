@@ -21,7 +21,6 @@
 
 namespace morvane {
 
-
 namespace detail {
 class GLContextHolder;
 class DeviceRenderer;
@@ -109,7 +108,9 @@ public:
     // TestCooperativeLevel keeps reporting the device lost.
     void SimulateDeviceLoss();
     void HoldLost(bool hold) { holdLost_ = hold; }
-    void SetDrawObserver(std::function<void(const DrawRecord&)> observer) { drawObserver_ = std::move(observer); }
+    void SetDrawObserver(std::function<void(const DrawRecord&)> observer) {
+        drawObserver_ = std::move(observer);
+    }
 
 private:
     explicit Direct3DDevice(const Creation& creation);

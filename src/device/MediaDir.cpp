@@ -16,7 +16,9 @@ std::string WithTrailingSlash(QString folder) {
 
 } // namespace
 
-std::string ApplicationFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+std::string ApplicationFolder() {
+    return QCoreApplication::applicationDirPath().toStdString();
+}
 
 std::string FindMediaFolder(const std::string& fileName, bool) {
     const QDir current = QDir::current();

@@ -22,7 +22,9 @@ std::unique_ptr<UserMessages>& Installed() {
 
 } // namespace
 
-UserMessages& Messages() { return *Installed(); }
+UserMessages& Messages() {
+    return *Installed();
+}
 
 void SetUserMessages(std::unique_ptr<UserMessages> messages) {
     Installed() = messages ? std::move(messages) : std::make_unique<StandardErrorMessages>();

@@ -9,11 +9,20 @@ VertexLayout DescribeVertexFormat(std::uint32_t format) {
     VertexLayout layout;
     layout.format = format;
     switch (format & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: layout.blendWeights = 0; break;
-    case D3DFVF_XYZB1: layout.blendWeights = 1; break;
-    case D3DFVF_XYZB2: layout.blendWeights = 2; break;
-    case D3DFVF_XYZB3: layout.blendWeights = 3; break;
-    default: return layout;
+    case D3DFVF_XYZ:
+        layout.blendWeights = 0;
+        break;
+    case D3DFVF_XYZB1:
+        layout.blendWeights = 1;
+        break;
+    case D3DFVF_XYZB2:
+        layout.blendWeights = 2;
+        break;
+    case D3DFVF_XYZB3:
+        layout.blendWeights = 3;
+        break;
+    default:
+        return layout;
     }
     int offset = 12 + 4 * layout.blendWeights;
     if (format & D3DFVF_NORMAL) {

@@ -9,13 +9,13 @@ namespace morvane {
 
 struct VertexLayout {
     std::uint32_t format = 0;
-    int blendWeights = 0;      // floats after the position (0..3)
-    int normalOffset = -1;     // byte offsets, -1 when absent
-    int diffuseOffset = -1;    // 32-bit ARGB
-    int texCoordOffset = -1;   // first (u, v) pair
+    int blendWeights = 0;    // floats after the position (0..3)
+    int normalOffset = -1;   // byte offsets, -1 when absent
+    int diffuseOffset = -1;  // 32-bit ARGB
+    int texCoordOffset = -1; // first (u, v) pair
     int texCoordSets = 0;
     int stride = 0;
-    bool valid = false;        // false for formats this device cannot draw (no position)
+    bool valid = false; // false for formats this device cannot draw (no position)
 };
 
 VertexLayout DescribeVertexFormat(std::uint32_t format);

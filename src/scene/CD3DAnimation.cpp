@@ -27,8 +27,7 @@ struct KeyPair {
     float blend;
 };
 
-template <class Key>
-std::optional<KeyPair> FindKeyPair(const std::vector<Key>& keys, float time) {
+template <class Key> std::optional<KeyPair> FindKeyPair(const std::vector<Key>& keys, float time) {
     for (std::size_t j = 0; j < keys.size(); ++j) {
         if (static_cast<float>(keys[j].time) > time) {
             const std::size_t previous = j >= 1 ? j - 1 : j;
@@ -40,8 +39,7 @@ std::optional<KeyPair> FindKeyPair(const std::vector<Key>& keys, float time) {
     return std::nullopt;
 }
 
-template <class Key>
-std::optional<KeyPair> PairAt(const std::vector<Key>& keys, float time) {
+template <class Key> std::optional<KeyPair> PairAt(const std::vector<Key>& keys, float time) {
     if (keys.empty())
         return std::nullopt;
     return FindKeyPair(keys, LocalTime(time, keys.back().time));
@@ -69,9 +67,15 @@ void CD3DAnimation::SetFrame(std::shared_ptr<CD3DFrame> frame) {
     frameName_ = frame_ ? frame_->ObjectName : std::string();
 }
 
-void CD3DAnimation::AddRotateKey(std::int32_t time, Quaternion value) { rotateKeys_.push_back({time, 4, value}); }
-void CD3DAnimation::AddScaleKey(std::int32_t time, Vector3 value) { scaleKeys_.push_back({time, 3, value}); }
-void CD3DAnimation::AddPositionKey(std::int32_t time, Vector3 value) { positionKeys_.push_back({time, 3, value}); }
+void CD3DAnimation::AddRotateKey(std::int32_t time, Quaternion value) {
+    rotateKeys_.push_back({time, 4, value});
+}
+void CD3DAnimation::AddScaleKey(std::int32_t time, Vector3 value) {
+    scaleKeys_.push_back({time, 3, value});
+}
+void CD3DAnimation::AddPositionKey(std::int32_t time, Vector3 value) {
+    positionKeys_.push_back({time, 3, value});
+}
 
 void CD3DAnimation::SetTime(float time) {
     for (std::int32_t i = 0; i < childCount_; ++i)
@@ -96,15 +100,17 @@ void CD3DAnimation::SetTime(float time) {
         }
     }
     if (auto pair = PairAt(positionKeys_, time))
-        position = Vec3Lerp(positionKeys_[pair->previous].value, positionKeys_[pair->next].value, pair->blend);
+        position =
+            Vec3Lerp(positionKeys_[pair->previous].value, positionKeys_[pair->next].value, pair->blend);
     if (auto pair = PairAt(scaleKeys_, time))
         scale = Vec3Lerp(scaleKeys_[pair->previous].value, scaleKeys_[pair->next].value, pair->blend);
     if (auto pair = PairAt(rotateKeys_, time))
-        rotation = QuaternionSlerp(rotateKeys_[pair->previous].value, rotateKeys_[pair->next].value, pair->blend);
+        rotation =
+            QuaternionSlerp(rotateKeys_[pair->previous].value, rotateKeys_[pair->next].value, pair->blend);
 
-    const Matrix4 matrix = MatrixMultiply(MatrixMultiply(MatrixScaling(scale.x, scale.y, scale.z),
-                                                         MatrixRotationQuaternion(rotation)),
-                                          MatrixTranslation(position.x, position.y, position.z));
+    const Matrix4 matrix = MatrixMultiply(
+        MatrixMultiply(MatrixScaling(scale.x, scale.y, scale.z), MatrixRotationQuaternion(rotation)),
+        MatrixTranslation(position.x, position.y, position.z));
     frame_->SetMatrix(matrix);
 }
 

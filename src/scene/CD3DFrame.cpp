@@ -23,16 +23,22 @@ void Append(std::vector<std::shared_ptr<T>>& list, std::int32_t& count, std::sha
 
 Matrix4 Combine(std::int32_t combineType, const Matrix4& transform, const Matrix4& local) {
     switch (combineType) {
-    case CombineBefore: return MatrixMultiply(transform, local);
-    case CombineAfter: return MatrixMultiply(local, transform);
-    case CombineReplace: return transform;
-    default: return local;
+    case CombineBefore:
+        return MatrixMultiply(transform, local);
+    case CombineAfter:
+        return MatrixMultiply(local, transform);
+    case CombineReplace:
+        return transform;
+    default:
+        return local;
     }
 }
 
 } // namespace
 
-CD3DFrame::CD3DFrame() { IdentityMatrix = MatrixIdentity(); }
+CD3DFrame::CD3DFrame() {
+    IdentityMatrix = MatrixIdentity();
+}
 
 std::shared_ptr<CD3DFrame> NewFrame(const std::shared_ptr<CD3DFrame>& parent) {
     auto frame = std::make_shared<CD3DFrame>();
@@ -41,7 +47,9 @@ std::shared_ptr<CD3DFrame> NewFrame(const std::shared_ptr<CD3DFrame>& parent) {
     return frame;
 }
 
-void CD3DFrame::AddChild(std::shared_ptr<CD3DFrame> child) { Append(children_, childFrameCount_, std::move(child)); }
+void CD3DFrame::AddChild(std::shared_ptr<CD3DFrame> child) {
+    Append(children_, childFrameCount_, std::move(child));
+}
 
 void CD3DFrame::AddMesh(std::shared_ptr<CD3DMesh> childMesh) {
     Append(meshes_, childMeshCount_, std::move(childMesh));
@@ -126,9 +134,13 @@ void CD3DFrame::SetScale(float scale) {
     RebuildLocalMatrix();
 }
 
-Vector3 CD3DFrame::GetPosition() const { return {local_(3, 0), local_(3, 1), local_(3, 2)}; }
+Vector3 CD3DFrame::GetPosition() const {
+    return {local_(3, 0), local_(3, 1), local_(3, 2)};
+}
 
-void CD3DFrame::UpdateFrames() { UpdateFrames(IdentityMatrix); }
+void CD3DFrame::UpdateFrames() {
+    UpdateFrames(IdentityMatrix);
+}
 
 void CD3DFrame::UpdateFrames(const Matrix4& parent) {
     combined_ = MatrixMultiply(local_, parent);
@@ -193,8 +205,7 @@ void CD3DFrame::RenderSubtree(Direct3DDevice& device, bool opaque, bool alpha) {
         postRender_(postRenderId_);
 }
 
-template <class Operation>
-void CD3DFrame::ForEachMesh(const Operation& operation) {
+template <class Operation> void CD3DFrame::ForEachMesh(const Operation& operation) {
     for (std::int32_t i = 0; i < childMeshCount_; ++i)
         if (meshes_[i])
             operation(*meshes_[i]);

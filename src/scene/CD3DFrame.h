@@ -111,7 +111,8 @@ public:
 
     // Fills the frame from an .x file: top-level frames become children, top-level meshes its meshes,
     // animation sets go to the animation receiver when one is given. False when the file cannot be read.
-    bool InitFromFile(Direct3DDevice* device, const std::string& file, const std::shared_ptr<CD3DFrame>& parent,
+    bool InitFromFile(Direct3DDevice* device, const std::string& file,
+                      const std::shared_ptr<CD3DFrame>& parent,
                       const std::shared_ptr<CD3DAnimation>& animationParent);
     // Reads one frame data object into this (new) frame, attaching it to the parent first.
     bool LoadFrameData(Direct3DDevice* device, xfile::XFileDataObject& object,
@@ -121,16 +122,15 @@ private:
     void RebuildLocalMatrix();
     void UpdateFrames(const Matrix4& parent);
     void RenderSubtree(Direct3DDevice& device, bool opaque, bool alpha);
-    template <class Operation>
-    void ForEachMesh(const Operation& operation);
+    template <class Operation> void ForEachMesh(const Operation& operation);
 
     Matrix4 local_ = MatrixIdentity();
     Matrix4 combined_;        // zeros until UpdateFrames
     Matrix4 inverseCombined_; // zeros until UpdateFrames
     std::int32_t childFrameCount_ = 0;
     std::int32_t childMeshCount_ = 0;
-    std::vector<std::shared_ptr<CD3DMesh>> meshes_;     // sized to the capacity
-    std::vector<std::shared_ptr<CD3DFrame>> children_;  // sized to the capacity
+    std::vector<std::shared_ptr<CD3DMesh>> meshes_;    // sized to the capacity
+    std::vector<std::shared_ptr<CD3DFrame>> children_; // sized to the capacity
     FrameRenderCallback preRender_;
     std::int32_t preRenderId_ = 0;
     FrameRenderCallback postRender_;

@@ -147,7 +147,8 @@ void CD3DMesh::CheckIndex(std::int32_t index, const char* operation) const {
 
 D3DXMesh& CD3DMesh::RequireMesh(const char* operation) const {
     if (!mesh)
-        throw SceneError(std::string("CD3DMesh::") + operation + ": the mesh \"" + ObjectName + "\" has no geometry");
+        throw SceneError(std::string("CD3DMesh::") + operation + ": the mesh \"" + ObjectName +
+                         "\" has no geometry");
     return *mesh;
 }
 
@@ -225,7 +226,8 @@ void CD3DMesh::Optimize() {
 }
 
 void CD3DMesh::ComputeBoundingVolumes() {
-    auto sphere = morvane::mesh::ComputeBoundingSphere(RequireMesh("ComputeBoundingVolumes").Data().positions);
+    auto sphere =
+        morvane::mesh::ComputeBoundingSphere(RequireMesh("ComputeBoundingVolumes").Data().positions);
     if (!sphere)
         throw SceneError("CD3DMesh::ComputeBoundingVolumes: " + sphere.Error().message);
     sphereCenter_ = sphere->center;
@@ -250,7 +252,8 @@ void CD3DMesh::RenderEx(Direct3DDevice*, bool drawOpaqueSubsets, bool drawAlphaS
     Direct3DDevice* device = Device3D.get();
     if (!mesh || !device)
         return;
-    const std::int32_t count = std::min<std::int32_t>(materialCount_, static_cast<std::int32_t>(materials_.size()));
+    const std::int32_t count =
+        std::min<std::int32_t>(materialCount_, static_cast<std::int32_t>(materials_.size()));
     if (drawOpaqueSubsets) {
         for (std::int32_t i = 0; i < count; ++i) {
             if (bUseMaterials) {
@@ -287,7 +290,8 @@ void CD3DMesh::Render(Direct3DDevice*) {
     Direct3DDevice* device = Device3D.get();
     if (!mesh || bSkinned || !device)
         return;
-    const std::int32_t count = std::min<std::int32_t>(materialCount_, static_cast<std::int32_t>(materials_.size()));
+    const std::int32_t count =
+        std::min<std::int32_t>(materialCount_, static_cast<std::int32_t>(materials_.size()));
     for (std::int32_t i = 0; i < count; ++i) {
         if (bUseMaterials)
             SetSubsetMaterial(*device, i);

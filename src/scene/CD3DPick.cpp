@@ -34,7 +34,8 @@ bool CD3DPick::ViewportPickEx(const std::shared_ptr<CD3DFrame>& frame, const Vie
     const Vector3 farPoint = Vec3Unproject({x, y, 1}, viewport, projection, view, frameWorld);
     bool result = PickMeshes(frame, nearPoint, Vec3Subtract(farPoint, nearPoint));
     for (std::int32_t i = 0; i < frame->GetChildFrameCount(); ++i)
-        result = ViewportPickEx(frame->GetChildFrame(i), viewport, projection, view, frameWorld, x, y) || result;
+        result =
+            ViewportPickEx(frame->GetChildFrame(i), viewport, projection, view, frameWorld, x, y) || result;
     return result;
 }
 
@@ -52,7 +53,8 @@ bool CD3DPick::RayPickEx(const std::shared_ptr<CD3DFrame>& frame, const Matrix4&
         return false;
     const Matrix4 frameWorld = MatrixMultiply(frame->GetMatrix(), world);
     const Matrix4 inverse = MatrixInverse(frameWorld).value_or(Matrix4{});
-    bool result = PickMeshes(frame, Vec3TransformCoord(origin, inverse), Vec3TransformNormal(direction, inverse));
+    bool result =
+        PickMeshes(frame, Vec3TransformCoord(origin, inverse), Vec3TransformNormal(direction, inverse));
     for (std::int32_t i = 0; i < frame->GetChildFrameCount(); ++i)
         result = RayPickEx(frame->GetChildFrame(i), frameWorld, origin, direction) || result;
     return result;
@@ -91,8 +93,8 @@ void CD3DPick::Append(const std::shared_ptr<CD3DFrame>& frame, const std::shared
 
 void CD3DPick::CheckIndex(std::int32_t index, const char* operation) const {
     if (index < 0 || index >= count_)
-        throw SceneError(std::string("CD3DPick::") + operation + ": record " + std::to_string(index) + " of " +
-                         std::to_string(count_));
+        throw SceneError(std::string("CD3DPick::") + operation + ": record " + std::to_string(index) +
+                         " of " + std::to_string(count_));
 }
 
 void CD3DPick::GetRecord(std::int32_t index, float& u, float& v, float& dist, std::int32_t& faceIndex) const {

@@ -24,7 +24,8 @@ class CD3DPick {
 public:
     bool ViewportPick(const std::shared_ptr<CD3DFrame>& frame, float x, float y);
     bool ViewportPickEx(const std::shared_ptr<CD3DFrame>& frame, const Viewport& viewport,
-                        const Matrix4& projection, const Matrix4& view, const Matrix4& world, float x, float y);
+                        const Matrix4& projection, const Matrix4& view, const Matrix4& world, float x,
+                        float y);
     bool RayPick(const std::shared_ptr<CD3DFrame>& frame, Vector3 origin, Vector3 direction);
     bool RayPickEx(const std::shared_ptr<CD3DFrame>& frame, const Matrix4& world, Vector3 origin,
                    Vector3 direction);

@@ -155,13 +155,21 @@ void CD3DAnimation::LoadKeys(const xfile::XFileDataObject& keys) {
     // Records are fixed-size whatever value count they claim.
     std::size_t recordSize = 0;
     switch (type) {
-    case RotationKeys: recordSize = 24; break;
+    case RotationKeys:
+        recordSize = 24;
+        break;
     case ScaleKeys:
-    case PositionKeys: recordSize = 20; break;
-    case MatrixKeys: recordSize = 72; break;
-    default: return;
+    case PositionKeys:
+        recordSize = 20;
+        break;
+    case MatrixKeys:
+        recordSize = 72;
+        break;
+    default:
+        return;
     }
-    const std::size_t available = keys.GetDataSize() > KeyHeaderBytes ? keys.GetDataSize() - KeyHeaderBytes : 0;
+    const std::size_t available =
+        keys.GetDataSize() > KeyHeaderBytes ? keys.GetDataSize() - KeyHeaderBytes : 0;
     if (count > available / recordSize)
         return;
     std::vector<std::uint8_t> bytes(count * recordSize);

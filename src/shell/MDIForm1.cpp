@@ -39,7 +39,8 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(client_);
     resize(TwipsToPixels(MainWidthTwips), TwipsToPixels(MainHeightTwips));
     askExit_ = [this] {
-        return QMessageBox::question(this, QStringLiteral("Message from Morvane"), QStringLiteral("Exit Morvane ?"),
+        return QMessageBox::question(this, QStringLiteral("Message from Morvane"),
+                                     QStringLiteral("Exit Morvane ?"),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     CreateMenus();

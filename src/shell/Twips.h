@@ -14,7 +14,11 @@ inline double ScreenDotsPerInch() {
     return screen ? screen->logicalDotsPerInchX() : 96.0;
 }
 
-inline int TwipsToPixels(int twips) { return qRound(twips * ScreenDotsPerInch() / TwipsPerInch); }
-inline int PixelsToTwips(int pixels) { return qRound(pixels * TwipsPerInch / ScreenDotsPerInch()); }
+inline int TwipsToPixels(int twips) {
+    return qRound(twips * ScreenDotsPerInch() / TwipsPerInch);
+}
+inline int PixelsToTwips(int pixels) {
+    return qRound(pixels * TwipsPerInch / ScreenDotsPerInch());
+}
 
 } // namespace morvane

@@ -21,8 +21,8 @@ int ScreenResolutionTest() {
     return SmallFonts;
 }
 
-frmicm::frmicm(std::function<void()> onTimer) : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint),
-                                                onTimer_(std::move(onTimer)) {
+frmicm::frmicm(std::function<void()> onTimer)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), onTimer_(std::move(onTimer)) {
     setCursor(Qt::WaitCursor);
     ScreenResolutionTest();
     if (SmallFonts == 0)
@@ -58,7 +58,8 @@ void frmicm::paintEvent(QPaintEvent*) {
     subtitle.setPixelSize(height() / 14);
     painter.setFont(subtitle);
     painter.setPen(QColor(150, 160, 178));
-    painter.drawText(rect().adjusted(0, height() / 4, 0, 0), Qt::AlignCenter, QStringLiteral("Your presenter is getting ready"));
+    painter.drawText(rect().adjusted(0, height() / 4, 0, 0), Qt::AlignCenter,
+                     QStringLiteral("Your presenter is getting ready"));
 }
 
 } // namespace morvane

@@ -114,7 +114,8 @@ TEST_F(AvatarView, EveryCodeShowsItsOwnMouthAndOtherCodesNone) {
     }
     for (std::size_t a = 0; a < pictures.size(); ++a)
         for (std::size_t b = a + 1; b < pictures.size(); ++b)
-            EXPECT_NE(pictures[a], pictures[b]) << MouthFrameTable[a].code << " and " << MouthFrameTable[b].code;
+            EXPECT_NE(pictures[a], pictures[b])
+                << MouthFrameTable[a].code << " and " << MouthFrameTable[b].code;
     // "m0" (m and the digit zero) is not "mo": head and backdrop only.
     CurrentMouth = "m0";
     const QImage none = Picture();
@@ -136,13 +137,13 @@ TEST_F(AvatarView, LipSyncFollowsTheVisemeTable) {
     };
     // From LastViseme 0 and mouth "mo".
     const Step steps[] = {
-        {0, false, "mo", 0, 0},     // same as the last: nothing
-        {3, false, "m3", 2, 3},     {3, false, "m3", 0, 3},   // a repeat does nothing
-        {5, false, "m5", 1, 3},     {5, false, "m5", 1, 3},   // 5 is handled again, one frame each
-        {12, false, "m12", 1, 3},   {21, false, "m21", 2, 21},
-        {0, false, "m21", 1, 0},    // silence without Mouth Closed keeps the mouth
-        {6, false, "m6", 2, 6},     {0, true, "mo", 2, 0},    // with Mouth Closed it closes
-        {22, false, "mo", 1, 22},   {-1, false, "mo", 1, -1}, // not a viseme: only LastViseme
+        {0, false, "mo", 0, 0},                               // same as the last: nothing
+        {3, false, "m3", 2, 3},       {3, false, "m3", 0, 3}, // a repeat does nothing
+        {5, false, "m5", 1, 3},       {5, false, "m5", 1, 3}, // 5 is handled again, one frame each
+        {12, false, "m12", 1, 3},     {21, false, "m21", 2, 21},
+        {0, false, "m21", 1, 0},                             // silence without Mouth Closed keeps the mouth
+        {6, false, "m6", 2, 6},       {0, true, "mo", 2, 0}, // with Mouth Closed it closes
+        {22, false, "mo", 1, 22},     {-1, false, "mo", 1, -1}, // not a viseme: only LastViseme
         {2.5f, false, "mo", 1, 2.5f},
     };
     for (const Step& step : steps) {
@@ -206,8 +207,8 @@ TEST_F(AvatarView, CameraStepsMoveTheEyeByOneUnit) {
         void (frmspeech::*command)();
         Vector3 eye;
     };
-    const Step steps[] = {{&frmspeech::ZoomIn, {0, 0, -13}},  {&frmspeech::ZoomOut, {0, 0, -14}},
-                          {&frmspeech::MoveUp, {0, 1, -14}},  {&frmspeech::MoveDown, {0, 0, -14}},
+    const Step steps[] = {{&frmspeech::ZoomIn, {0, 0, -13}},    {&frmspeech::ZoomOut, {0, 0, -14}},
+                          {&frmspeech::MoveUp, {0, 1, -14}},    {&frmspeech::MoveDown, {0, 0, -14}},
                           {&frmspeech::MoveLeft, {-1, 0, -14}}, {&frmspeech::MoveRight, {0, 0, -14}}};
     for (const Step& step : steps) {
         const int before = view_->FramesDrawn();
@@ -236,7 +237,8 @@ TEST_F(AvatarView, DragRotatesTheAvatarAndResetPutsItBack) {
     const float angle = 5 / std::sqrt(2525.0f); // r = 5, s = sqrt(50^2 + 5^2)
     EXPECT_NEAR(angle, 0.0995f, 1e-4f);
     // The camera looks straight along +z, so the view-space axis (-dy/r, -dx/r, 0) is the local one.
-    const Matrix4 expected = MatrixMultiply(MatrixRotationAxis({-0.8f, -0.6f, 0}, angle), MatrixTranslation(-2, -8, 0));
+    const Matrix4 expected =
+        MatrixMultiply(MatrixRotationAxis({-0.8f, -0.6f, 0}, angle), MatrixTranslation(-2, -8, 0));
     const Matrix4 actual = view_->AvatarRootFrame()->GetMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(actual.m[i], expected.m[i], 1e-5f);

@@ -51,9 +51,9 @@ TEST_F(DeviceCreation, ModeListKeepsLargeEnoughDistinctModesOfUsableFormats) {
     // The real screen's mode comes first (1920 x 1080 on the test display), then these.
     InjectedDeviceFaults().extraModes = {
         {800, 600, 60, D3DFMT_X8R8G8B8}, {800, 600, 75, D3DFMT_X8R8G8B8}, // refresh rate alone differs
-        {640, 400, 60, D3DFMT_X8R8G8B8},                                   // the smallest accepted
-        {639, 480, 60, D3DFMT_X8R8G8B8},  {640, 399, 60, D3DFMT_X8R8G8B8}, // too small
-        {1024, 768, 60, D3DFMT_R5G6B5},                                    // rejected below
+        {640, 400, 60, D3DFMT_X8R8G8B8},                                  // the smallest accepted
+        {639, 480, 60, D3DFMT_X8R8G8B8}, {640, 399, 60, D3DFMT_X8R8G8B8}, // too small
+        {1024, 768, 60, D3DFMT_R5G6B5},                                   // rejected below
         {1280, 1024, 60, D3DFMT_R5G6B5}};
     InjectedDeviceFaults().rejectedFormats = {D3DFMT_R5G6B5};
     ASSERT_TRUE(EnumerateAdapters(nullptr));
@@ -142,7 +142,8 @@ TEST_F(DeviceCreation, EndsTheProgramWhenNoDeviceCanBeMade) {
     EXPECT_FALSE(InitDevice(&window(), 0, D3DDEVTYPE_HAL, nullptr));
     const std::vector<RecordedMessage> expected = {
         {"No hardware support found. Switching to reference rasterizer.", "", MessageIcon::Information},
-        {"No suitable device was found to initialize D3D. Application will now exit.", "", MessageIcon::Critical}};
+        {"No suitable device was found to initialize D3D. Application will now exit.", "",
+         MessageIcon::Critical}};
     EXPECT_EQ(log_->messages, expected);
     EXPECT_EQ(log_->programEnds, 1);
 }

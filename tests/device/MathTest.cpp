@@ -37,20 +37,30 @@ TEST(Math, TransformsPointsAsWorkedOutByHand) {
     const PointCase cases[] = {
         {"translation", MatrixTranslation(1, 2, 3), {1, 1, 1}, {2, 3, 4}},
         {"scaling", MatrixScaling(2, 3, 4), {1, 1, 1}, {2, 3, 4}},
-        {"translate then scale", MatrixMultiply(MatrixTranslation(1, 2, 3), MatrixScaling(2, 2, 2)), {1, 1, 1},
+        {"translate then scale",
+         MatrixMultiply(MatrixTranslation(1, 2, 3), MatrixScaling(2, 2, 2)),
+         {1, 1, 1},
          {4, 6, 8}},
-        {"scale then translate", MatrixMultiply(MatrixScaling(2, 2, 2), MatrixTranslation(1, 2, 3)), {1, 1, 1},
+        {"scale then translate",
+         MatrixMultiply(MatrixScaling(2, 2, 2), MatrixTranslation(1, 2, 3)),
+         {1, 1, 1},
          {3, 4, 5}},
-        // Left-handed: a quarter turn about +z takes +x to +y, about +y takes +x to -z, about +x takes +y to +z.
+        // Left-handed: a quarter turn about +z takes +x to +y, about +y takes +x to -z, about +x takes +y to
+        // +z.
         {"rotation z", MatrixRotationAxis({0, 0, 5}, Pi / 2), {1, 0, 0}, {0, 1, 0}},
         {"rotation y", MatrixRotationY(Pi / 2), {1, 0, 0}, {0, 0, -1}},
         {"rotation x", MatrixRotationX(Pi / 2), {0, 1, 0}, {0, 0, 1}},
         {"rotation about a diagonal", MatrixRotationAxis({1, 1, 1}, 2 * Pi / 3), {1, 0, 0}, {0, 1, 0}},
-        {"quaternion", MatrixRotationQuaternion(QuaternionRotationAxis({0, 0, 1}, Pi / 2)), {1, 0, 0}, {0, 1, 0}},
+        {"quaternion",
+         MatrixRotationQuaternion(QuaternionRotationAxis({0, 0, 1}, Pi / 2)),
+         {1, 0, 0},
+         {0, 1, 0}},
         // Scale 2, then about centre (1,0,0) a quarter turn about z, then move by (0,0,5):
         // (1,0,0) -> (2,0,0) -> (1,0,0) -> (0,1,0) -> (1,1,0) -> (1,1,5).
-        {"affine", MatrixAffineTransformation(2, {1, 0, 0}, QuaternionRotationAxis({0, 0, 1}, Pi / 2), {0, 0, 5}),
-         {1, 0, 0}, {1, 1, 5}},
+        {"affine",
+         MatrixAffineTransformation(2, {1, 0, 0}, QuaternionRotationAxis({0, 0, 1}, Pi / 2), {0, 0, 5}),
+         {1, 0, 0},
+         {1, 1, 5}},
         {"look-at origin", lookAt, {0, 0, 0}, {0, 0, 20}},
         {"look-at right", lookAt, {1, 0, 0}, {1, 0, 20}},
         {"look-at up", lookAt, {0, 1, 0}, {0, 1, 20}},
@@ -68,8 +78,9 @@ TEST(Math, TransformsPointsAsWorkedOutByHand) {
 }
 
 TEST(Math, InverseUndoesAndSingularGivesNothing) {
-    const Matrix4 m = MatrixMultiply(MatrixMultiply(MatrixScaling(2, 3, 4), MatrixRotationAxis({1, 2, 3}, 0.7f)),
-                                     MatrixTranslation(5, -6, 7));
+    const Matrix4 m =
+        MatrixMultiply(MatrixMultiply(MatrixScaling(2, 3, 4), MatrixRotationAxis({1, 2, 3}, 0.7f)),
+                       MatrixTranslation(5, -6, 7));
     const auto inverse = MatrixInverse(m);
     ASSERT_TRUE(inverse.has_value());
     ExpectNear(MatrixMultiply(m, *inverse), MatrixIdentity());

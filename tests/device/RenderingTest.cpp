@@ -79,7 +79,9 @@ QImage DrawFrame(const std::function<void()>& draw) {
     return picture;
 }
 
-int ToByte(float value) { return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+int ToByte(float value) {
+    return static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+}
 
 class Rendering : public DeviceTest {
 protected:
@@ -113,7 +115,8 @@ TEST_F(Rendering, LitQuadMatchesTheFixedFunctionFormulaAndFollowsTheFillLight) {
             diffuse += MakeFillLight().Diffuse.r *
                        std::max(0.0f, Vec3Dot(normal, Vec3Scale(MakeFillLight().Direction, -1)));
         }
-        const int value = ToByte(material.Emissive.r + material.Ambient.r * ambient + material.Diffuse.r * diffuse);
+        const int value =
+            ToByte(material.Emissive.r + material.Ambient.r * ambient + material.Diffuse.r * diffuse);
         return Rgb{value, value, value};
     };
     const QImage keyOnly = DrawFrame([] { DrawQuad(0, 5); });
@@ -221,7 +224,8 @@ TEST_F(Rendering, SphereStaysRoundInAWideView) {
         const float theta = std::numbers::pi_v<float> * ring / rings;
         for (int segment = 0; segment <= segments; ++segment) {
             const float phi = 2 * std::numbers::pi_v<float> * segment / segments;
-            const Vector3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            const Vector3 n{std::sin(theta) * std::cos(phi), std::cos(theta),
+                            std::sin(theta) * std::sin(phi)};
             vertices.push_back({Vec3Scale(n, 5), n, 0, 0});
         }
     }

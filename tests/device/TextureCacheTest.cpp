@@ -1,8 +1,8 @@
 // The texture cache (one load per exact name, growth by ten, failed loads not kept, the media folder as
 // second chance), bad picture files, and the media-folder lookup.
+#include "device/TextureCache.h"
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
-#include "device/TextureCache.h"
 #include "support/GLTestSupport.h"
 
 #include <QCoreApplication>
@@ -99,7 +99,8 @@ TEST_F(TextureCacheTest, BadPictureFilesGiveNoTexture) {
     const QByteArray png = good.readAll();
     // A PNG header claiming 60000 x 60000 pixels.
     QByteArray huge = png.left(33);
-    huge[16] = huge[20] = 0, huge[17] = huge[21] = 0, huge[18] = huge[22] = char(0xEA), huge[19] = huge[23] = 0x60;
+    huge[16] = huge[20] = 0, huge[17] = huge[21] = 0, huge[18] = huge[22] = char(0xEA),
+    huge[19] = huge[23] = 0x60;
     const struct {
         const char* name;
         QByteArray bytes;

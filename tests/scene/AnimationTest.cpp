@@ -29,7 +29,7 @@ TEST(Animation, PositionKeysBlendAndLoopByTheirLastKey) {
         float time;
         float x;
     } cases[] = {
-        {5, 5},    {0, 0},     // the pair (0, 10) with blend 0
+        {5, 5},       {0, 0},  // the pair (0, 10) with blend 0
         {10, 0},               // no key later than 10: no position
         {15, 5},               // one loop: 15 - 10
         {19.6f, 0},            // rounds to 20, two loops, -0.4 lies before the first key

@@ -21,7 +21,8 @@ std::shared_ptr<CD3DMesh> NamedMesh(const std::string& name) {
     return mesh;
 }
 
-std::shared_ptr<CD3DFrame> NamedFrame(const std::string& name, const std::shared_ptr<CD3DFrame>& parent = nullptr) {
+std::shared_ptr<CD3DFrame> NamedFrame(const std::string& name,
+                                      const std::shared_ptr<CD3DFrame>& parent = nullptr) {
     auto frame = NewFrame(parent);
     frame->ObjectName = name;
     return frame;
@@ -47,16 +48,27 @@ TEST(Frame, CombinationsAndComponentSetters) {
         Vector3 position;
     };
     const Case cases[] = {
-        {"scale before keeps the translation", [](CD3DFrame& f) { f.AddTranslation(0, 1, 0, 0), f.AddScale(0, 2, 2, 2); },
+        {"scale before keeps the translation",
+         [](CD3DFrame& f) { f.AddTranslation(0, 1, 0, 0), f.AddScale(0, 2, 2, 2); },
          {1, 0, 0}},
-        {"scale after scales the translation", [](CD3DFrame& f) { f.AddTranslation(0, 1, 0, 0), f.AddScale(1, 2, 2, 2); },
+        {"scale after scales the translation",
+         [](CD3DFrame& f) { f.AddTranslation(0, 1, 0, 0), f.AddScale(1, 2, 2, 2); },
          {2, 0, 0}},
         {"replace", [](CD3DFrame& f) { f.AddScale(0, 5, 5, 5), f.AddTranslation(2, 3, 4, 5); }, {3, 4, 5}},
-        {"unknown combine type changes nothing", [](CD3DFrame& f) { f.AddTranslation(7, 3, 4, 5); }, {0, 0, 0}},
-        {"a component setter discards what was added", [](CD3DFrame& f) { f.AddTranslation(0, 1, 0, 0), f.SetScale(2); },
+        {"unknown combine type changes nothing",
+         [](CD3DFrame& f) { f.AddTranslation(7, 3, 4, 5); },
          {0, 0, 0}},
-        {"position component", [](CD3DFrame& f) { f.SetPosition({1, 2, 3}); }, {1, 2, 3}},
-        {"SetMatrix leaves the components", [](CD3DFrame& f) { f.SetMatrix(MatrixTranslation(9, 8, 7)); }, {9, 8, 7}},
+        {"a component setter discards what was added",
+         [](CD3DFrame& f) { f.AddTranslation(0, 1, 0, 0), f.SetScale(2); },
+         {0, 0, 0}},
+        {"position component",
+         [](CD3DFrame& f) {
+             f.SetPosition({1, 2, 3});
+         },
+         {1, 2, 3}},
+        {"SetMatrix leaves the components",
+         [](CD3DFrame& f) { f.SetMatrix(MatrixTranslation(9, 8, 7)); },
+         {9, 8, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

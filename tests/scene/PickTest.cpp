@@ -19,9 +19,11 @@ class Pick : public ::testing::Test {
 protected:
     // One frame holding quads at z = 0 (size 1) and, moved to z = 5 by its frame, a second frame's quad.
     void SetUp() override {
-        const std::string text = std::string(Header) + "Frame Front {\n" + QuadMesh("Near") + QuadMesh("Wide", "0.5;0.5;0.5;1.0;;", "", 0, 3) +
-                                 "}\nFrame Back {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,5,1;; }\n" +
-                                 QuadMesh("Far") + "}\n";
+        const std::string text =
+            std::string(Header) + "Frame Front {\n" + QuadMesh("Near") +
+            QuadMesh("Wide", "0.5;0.5;0.5;1.0;;", "", 0, 3) +
+            "}\nFrame Back {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,5,1;; }\n" +
+            QuadMesh("Far") + "}\n";
         root_ = std::make_shared<CD3DFrame>();
         ASSERT_TRUE(root_->InitFromFile(nullptr, folder_.Write("pick.x", text), nullptr, nullptr));
         front_ = root_->GetChildFrame(0);

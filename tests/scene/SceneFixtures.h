@@ -14,8 +14,8 @@ inline std::string QuadMesh(const std::string& name, const std::string& material
                             const std::string& texture = "", float x = 0, float size = 1) {
     auto f = [](float v) { return std::to_string(v); };
     const std::string l = f(x - size), r = f(x + size), s = f(size), n = f(-size);
-    return "Mesh " + name + " {\n 4;\n " + l + ";" + n + ";0.0;,\n " + l + ";" + s + ";0.0;,\n " + r + ";" + s +
-           ";0.0;,\n " + r + ";" + n + ";0.0;;\n 1;\n 4;0,1,2,3;;\n" +
+    return "Mesh " + name + " {\n 4;\n " + l + ";" + n + ";0.0;,\n " + l + ";" + s + ";0.0;,\n " + r + ";" +
+           s + ";0.0;,\n " + r + ";" + n + ";0.0;;\n 1;\n 4;0,1,2,3;;\n" +
            " MeshNormals { 1; 0.0;0.0;-1.0;; 1; 4;0,0,0,0;; }\n" +
            " MeshTextureCoords { 4; 0.0;1.0;, 0.0;0.0;, 1.0;0.0;, 1.0;1.0;; }\n" +
            " MeshMaterialList { 1; 1; 0;;\n  Material { " + material + " 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;;" +

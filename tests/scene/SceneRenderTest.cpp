@@ -30,8 +30,8 @@ protected:
     }
     std::shared_ptr<CD3DFrame> Load(const std::string& body) {
         auto frame = std::make_shared<CD3DFrame>();
-        EXPECT_TRUE(frame->InitFromFile(Device3D.get(), folder_.Write("scene.x", std::string(Header) + body), nullptr,
-                                        nullptr));
+        EXPECT_TRUE(frame->InitFromFile(Device3D.get(), folder_.Write("scene.x", std::string(Header) + body),
+                                        nullptr, nullptr));
         return frame;
     }
     QImage Draw(const std::shared_ptr<CD3DFrame>& root) {
@@ -47,9 +47,10 @@ protected:
 };
 
 TEST_F(SceneRender, OpaqueSubsetsOfTheWholeTreeComeBeforeAnyTranslucentOne) {
-    const auto root = Load("Frame A {\n" + QuadMesh("GlassA", "0.0;0.0;1.0;0.5;;") + QuadMesh("SolidA", "1.0;0.0;0.0;1.0;;") +
-                           " Frame B {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 3,0,0,1;; }\n" +
-                           QuadMesh("SolidB", "0.0;1.0;0.0;1.0;;") + QuadMesh("Over", "1.0;1.0;1.0;1.5;;") + " }\n}\n");
+    const auto root = Load(
+        "Frame A {\n" + QuadMesh("GlassA", "0.0;0.0;1.0;0.5;;") + QuadMesh("SolidA", "1.0;0.0;0.0;1.0;;") +
+        " Frame B {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 3,0,0,1;; }\n" +
+        QuadMesh("SolidB", "0.0;1.0;0.0;1.0;;") + QuadMesh("Over", "1.0;1.0;1.0;1.5;;") + " }\n}\n");
     Draw(root);
     ASSERT_EQ(draws_.size(), 3u); // alpha 1.5 is drawn in neither pass
     EXPECT_EQ(draws_[0].material.Diffuse.r, 1.0f);
@@ -65,7 +66,8 @@ TEST_F(SceneRender, OpaqueSubsetsOfTheWholeTreeComeBeforeAnyTranslucentOne) {
 }
 
 TEST_F(SceneRender, DisabledFrameHidesItsSubtreeAndSilencesItsCallbacks) {
-    const auto root = Load("Frame Outer {\n" + QuadMesh("OuterMesh") + " Frame Inner {\n" + QuadMesh("InnerMesh") + " }\n}\n");
+    const auto root = Load("Frame Outer {\n" + QuadMesh("OuterMesh") + " Frame Inner {\n" +
+                           QuadMesh("InnerMesh") + " }\n}\n");
     const auto outer = root->GetChildFrame(0);
     const auto inner = outer->GetChildFrame(0);
     std::vector<std::string> events;
@@ -118,10 +120,11 @@ TEST_F(SceneRender, TexturedTranslucentAndOpaqueMeshesMakeTheExpectedPicture) {
     Device3D->SetRenderState(d3d::D3DRS_LIGHTING, 0);
     // Left: textured green. Middle: opaque red (unlit: white, modulated by nothing, so use a texture-free
     // lit-off draw). Right: half-transparent over the opaque middle quad.
-    const auto root = Load(QuadMesh("Textured", "1.0;1.0;1.0;1.0;;", "green.png", -4, 1) +
-                           QuadMesh("Opaque", "1.0;0.0;0.0;1.0;;", "", 4, 1) +
-                           "Frame Front {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,-1,1;; }\n" +
-                           QuadMesh("Glass", "0.0;0.0;1.0;0.5;;", "", 4, 2) + "}\n");
+    const auto root =
+        Load(QuadMesh("Textured", "1.0;1.0;1.0;1.0;;", "green.png", -4, 1) +
+             QuadMesh("Opaque", "1.0;0.0;0.0;1.0;;", "", 4, 1) +
+             "Frame Front {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,-1,1;; }\n" +
+             QuadMesh("Glass", "0.0;0.0;1.0;0.5;;", "", 4, 2) + "}\n");
     const QImage picture = Draw(root);
     // Unlit, the vertex colour is white: what shows is the texture, or white for untextured subsets,
     // blended by the material's alpha.
@@ -163,8 +166,8 @@ TEST_F(SceneRender, SkinnedModelFollowsItsAnimatedBones) {
     LoadSkinned = true;
     auto root = std::make_shared<CD3DFrame>();
     auto animation = std::make_shared<CD3DAnimation>();
-    ASSERT_TRUE(root->InitFromFile(Device3D.get(), folder_.Write("skinned.x", std::string(Header) + SkinnedModel),
-                                   nullptr, animation));
+    ASSERT_TRUE(root->InitFromFile(
+        Device3D.get(), folder_.Write("skinned.x", std::string(Header) + SkinnedModel), nullptr, animation));
     const auto body = root->GetChildMesh(0);
     ASSERT_TRUE(body->bSkinned);
     EXPECT_EQ(body->GetBoneCount(), 2);

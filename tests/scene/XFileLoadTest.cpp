@@ -54,7 +54,8 @@ const std::string NestedScene = std::string(Header) + R"(
 FrameTransformMatrix { 5.0,0.0,0.0,0.0, 0.0,5.0,0.0,0.0, 0.0,0.0,5.0,0.0, 0.0,0.0,0.0,1.0;; }
 Frame Body {
   FrameTransformMatrix { 1.0,0.0,0.0,0.0, 0.0,1.0,0.0,0.0, 0.0,0.0,1.0,0.0, 1.0,2.0,3.0,1.0;; }
-)" + QuadMesh("First") + QuadMesh("Second", "1.0;0.0;0.0;0.5;;") + R"(
+)" + QuadMesh("First") + QuadMesh("Second", "1.0;0.0;0.0;0.5;;") +
+                                R"(
   Frame Arm { Frame Hand { } }
   Frame Leg { }
 }
@@ -89,8 +90,9 @@ TEST_F(XFileLoad, BuildsTheTreeInFileOrderWithStoredMatrices) {
 
 TEST_F(XFileLoad, MaterialsTakeTheirDiffuseAsAmbientAndTexturesOnlyWhenNamed) {
     auto root = std::make_shared<CD3DFrame>();
-    ASSERT_TRUE(root->InitFromFile(nullptr, folder_.Write("m.x", std::string(Header) + QuadMesh("Red", "1.0;0.0;0.0;0.5;;")),
-                                   nullptr, nullptr));
+    ASSERT_TRUE(root->InitFromFile(
+        nullptr, folder_.Write("m.x", std::string(Header) + QuadMesh("Red", "1.0;0.0;0.0;0.5;;")), nullptr,
+        nullptr));
     const auto mesh = root->GetChildMesh(0);
     ASSERT_EQ(mesh->GetMaterialCount(), 1);
     EXPECT_EQ(mesh->GetMaterial(0).Diffuse, (ColorValue{1, 0, 0, 0.5f}));
@@ -163,7 +165,8 @@ TEST_F(XFileLoad, MissingFilesFailAndLeaveTheFrameEmpty) {
     EXPECT_EQ(root->GetChildFrameCount() + root->GetChildMeshCount(), 0);
     EXPECT_EQ(parent->GetChildFrameCount(), 0);
     // A successful load attaches the frame to the parent at the end.
-    EXPECT_TRUE(root->InitFromFile(nullptr, folder_.Write("ok.x", std::string(Header) + "Frame A { }\n"), parent, nullptr));
+    EXPECT_TRUE(root->InitFromFile(nullptr, folder_.Write("ok.x", std::string(Header) + "Frame A { }\n"),
+                                   parent, nullptr));
     EXPECT_EQ(parent->GetChildFrame(0), root);
 }
 
@@ -229,8 +232,8 @@ TEST_F(XFileLoad, EveryEncodingGivesTheSameTree) {
         SCOPED_TRACE(encoding.name);
         auto bytes = xfile::WriteXFile(*parsed, encoding.options);
         ASSERT_TRUE(bytes) << bytes.Error().message;
-        const std::string path = folder_.Write(std::string(encoding.name) + ".x",
-                                               std::string(bytes->begin(), bytes->end()));
+        const std::string path =
+            folder_.Write(std::string(encoding.name) + ".x", std::string(bytes->begin(), bytes->end()));
         auto frame = std::make_shared<CD3DFrame>();
         ASSERT_TRUE(frame->InitFromFile(nullptr, path, nullptr, nullptr));
         EXPECT_EQ(Describe(*frame), expected);

@@ -15,7 +15,6 @@
 
 namespace morvane {
 
-
 struct RecordedMessage {
     std::string text;
     std::string caption;

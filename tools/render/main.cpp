@@ -23,16 +23,19 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders the Morvane avatar to a PNG file."));
     parser.addHelpOption();
-    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("FILE"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("PNG file to write."),
+                                 QStringLiteral("FILE"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Picture size (default 800x600)."),
                                   QStringLiteral("WxH"), QStringLiteral("800x600"));
     const QCommandLineOption mouth(QStringLiteral("mouth"), QStringLiteral("Mouth-state code (default mo)."),
                                    QStringLiteral("CODE"), QStringLiteral("mo"));
-    const QCommandLineOption camera(QStringLiteral("camera"), QStringLiteral("Eye position (default 0,0,-14)."),
+    const QCommandLineOption camera(QStringLiteral("camera"),
+                                    QStringLiteral("Eye position (default 0,0,-14)."),
                                     QStringLiteral("X,Y,Z"), QStringLiteral("0,0,-14"));
     const QCommandLineOption backdrop(QStringLiteral("backdrop"), QStringLiteral("Backdrop mesh file."),
                                       QStringLiteral("FILE"), QStringLiteral("vsp_bg.x"));
-    const QCommandLineOption fillLight(QStringLiteral("fill-light"), QStringLiteral("Switch the second light on."));
+    const QCommandLineOption fillLight(QStringLiteral("fill-light"),
+                                       QStringLiteral("Switch the second light on."));
     const QCommandLineOption media(QStringLiteral("media"), QStringLiteral("Folder of the rig files."),
                                    QStringLiteral("FOLDER"));
     parser.addOptions({out, size, mouth, camera, backdrop, fillLight, media});
@@ -47,11 +50,13 @@ int main(int argc, char* argv[]) {
     const QStringList dimensions = parser.value(size).split('x');
     bool okWidth = false, okHeight = false;
     const int width = dimensions.value(0).toInt(&okWidth), height = dimensions.value(1).toInt(&okHeight);
-    if (dimensions.size() != 2 || !okWidth || !okHeight || width < 16 || height < 16 || width > 8192 || height > 8192)
+    if (dimensions.size() != 2 || !okWidth || !okHeight || width < 16 || height < 16 || width > 8192 ||
+        height > 8192)
         return fail(QStringLiteral("--size must be WxH, each 16 to 8192"));
     const QStringList eye = parser.value(camera).split(',');
     bool okX = false, okY = false, okZ = false;
-    const float x = eye.value(0).toFloat(&okX), y = eye.value(1).toFloat(&okY), z = eye.value(2).toFloat(&okZ);
+    const float x = eye.value(0).toFloat(&okX), y = eye.value(1).toFloat(&okY),
+                z = eye.value(2).toFloat(&okZ);
     if (eye.size() != 3 || !okX || !okY || !okZ)
         return fail(QStringLiteral("--camera must be X,Y,Z"));
 

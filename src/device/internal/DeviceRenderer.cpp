@@ -53,7 +53,8 @@ void DeviceRenderer::BindLayout(QOpenGLFunctions_3_3_Core& gl, const VertexLayou
     gl.glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, stride, at(0));
     if (layout.blendWeights > 0) {
         gl.glEnableVertexAttribArray(BlendWeightAttribute);
-        gl.glVertexAttribPointer(BlendWeightAttribute, layout.blendWeights, GL_FLOAT, GL_FALSE, stride, at(12));
+        gl.glVertexAttribPointer(BlendWeightAttribute, layout.blendWeights, GL_FLOAT, GL_FALSE, stride,
+                                 at(12));
     } else {
         gl.glDisableVertexAttribArray(BlendWeightAttribute);
         constant.glVertexAttrib3f(BlendWeightAttribute, 0, 0, 0);

@@ -192,8 +192,10 @@ void FixedFunctionProgram::Use(QOpenGLFunctions_3_3_Core& gl, const ShadingInput
         directions[3 * i] = d.x, directions[3 * i + 1] = d.y, directions[3 * i + 2] = d.z;
         const ColorValue& df = in.lightDiffuse[i];
         const ColorValue& am = in.lightAmbient[i];
-        diffuse[4 * i] = df.r, diffuse[4 * i + 1] = df.g, diffuse[4 * i + 2] = df.b, diffuse[4 * i + 3] = df.a;
-        ambient[4 * i] = am.r, ambient[4 * i + 1] = am.g, ambient[4 * i + 2] = am.b, ambient[4 * i + 3] = am.a;
+        diffuse[4 * i] = df.r, diffuse[4 * i + 1] = df.g, diffuse[4 * i + 2] = df.b,
+                    diffuse[4 * i + 3] = df.a;
+        ambient[4 * i] = am.r, ambient[4 * i + 1] = am.g, ambient[4 * i + 2] = am.b,
+                    ambient[4 * i + 3] = am.a;
     }
     gl.glUniform3fv(at_.lightDirection, MaxActiveLights, directions.data());
     gl.glUniform4fv(at_.lightDiffuse, MaxActiveLights, diffuse.data());

@@ -50,8 +50,8 @@ private:
     struct Locations {
         GLint world = -1, normalMatrix = -1, viewProjection = -1, blendMatrices = -1, lighting = -1,
               vertexColor = -1, textured = -1, globalAmbient = -1, materialDiffuse = -1, materialAmbient = -1,
-              materialEmissive = -1, lightCount = -1, lightDirection = -1, lightDiffuse = -1, lightAmbient = -1,
-              texture = -1;
+              materialEmissive = -1, lightCount = -1, lightDirection = -1, lightDiffuse = -1,
+              lightAmbient = -1, texture = -1;
     };
     GLuint program_ = 0;
     Locations at_;
