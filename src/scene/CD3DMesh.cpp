@@ -63,12 +63,16 @@ bool CD3DMesh::InitFromXOF(Direct3DDevice*, const xfile::XFileDataObject& meshDa
     auto loaded = morvane::mesh::LoadMeshFromXof(meshData.Object());
     if (!loaded)
         return false;
-    adjacency_ = loaded->adjacency;
-    hasAdjacency_ = true;
-    const std::vector<morvane::mesh::MeshMaterial> materials = loaded->materials;
-    mesh = std::make_shared<D3DXMesh>(std::move(loaded).Value());
-    LoadMaterials(materials);
+    AdoptMesh(std::move(loaded).Value());
     return true;
+}
+
+void CD3DMesh::AdoptMesh(morvane::mesh::MeshData data) {
+    adjacency_ = data.adjacency;
+    hasAdjacency_ = true;
+    const std::vector<morvane::mesh::MeshMaterial> materials = data.materials;
+    mesh = std::make_shared<D3DXMesh>(std::move(data));
+    LoadMaterials(materials);
 }
 
 bool CD3DMesh::LoadSkinnedMesh(const xfile::XFileDataObject& meshData) {
@@ -112,11 +116,7 @@ bool CD3DMesh::InitFromFile(Direct3DDevice*, const std::string& name) {
         loaded = morvane::mesh::LoadMeshFromXFile(std::filesystem::path(MediaPath + name));
     if (!loaded)
         return false;
-    adjacency_ = loaded->adjacency;
-    hasAdjacency_ = true;
-    const std::vector<morvane::mesh::MeshMaterial> materials = loaded->materials;
-    mesh = std::make_shared<D3DXMesh>(std::move(loaded).Value());
-    LoadMaterials(materials);
+    AdoptMesh(std::move(loaded).Value());
     return true;
 }
 

@@ -92,6 +92,8 @@ public:
     std::uint32_t GetMaxFaceInfluences() const { return maxFaceInfluences_; }
 
 private:
+    // Takes a loaded mesh with its adjacency, materials and textures.
+    void AdoptMesh(mesh::MeshData data);
     void LoadMaterials(const std::vector<mesh::MeshMaterial>& materials);
     void SetSubsetMaterial(Direct3DDevice& device, std::int32_t index);
     void CheckIndex(std::int32_t index, const char* operation) const;
