@@ -35,6 +35,14 @@ TEST(RenderTool, WritesThePictureOfTheChosenMouth) {
     EXPECT_NE(a.pixel(160, 100), qRgb(255, 255, 255));
 }
 
+TEST(RenderTool, ContactSheetHoldsEveryState) {
+    QTemporaryDir folder;
+    WriteRig(folder.path());
+    const QString sheet = folder.filePath("sheet.png");
+    ASSERT_EQ(RunTool({"--out", sheet, "--size", "64x48", "--sheet", "--media", folder.path()}), 0);
+    EXPECT_EQ(QImage(sheet).size(), QSize(7 * 64, 4 * (48 + 28)));
+}
+
 TEST(RenderTool, RefusesBadArguments) {
     QString errors;
     EXPECT_EQ(RunTool({}, &errors), 2);

@@ -2,8 +2,11 @@
 // showing a window, and writes the picture to a PNG file.
 //
 //   morvane-render --out FILE.png [--size WxH] [--mouth CODE] [--camera X,Y,Z] [--backdrop FILE]
-//                  [--fill-light] [--media FOLDER]
+//                  [--fill-light] [--media FOLDER] [--sheet]
+//
+// --sheet draws every mouth and pose state, each at the given size, into one labelled contact sheet.
 #include "avatar_view/AvatarState.h"
+#include "avatar_view/RigTable.h"
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
@@ -12,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdio>
 
@@ -36,9 +40,11 @@ int main(int argc, char* argv[]) {
                                       QStringLiteral("FILE"), QStringLiteral("vsp_bg.x"));
     const QCommandLineOption fillLight(QStringLiteral("fill-light"),
                                        QStringLiteral("Switch the second light on."));
+    const QCommandLineOption sheet(QStringLiteral("sheet"),
+                                   QStringLiteral("Draw all mouth and pose states into one contact sheet."));
     const QCommandLineOption media(QStringLiteral("media"), QStringLiteral("Folder of the rig files."),
                                    QStringLiteral("FOLDER"));
-    parser.addOptions({out, size, mouth, camera, backdrop, fillLight, media});
+    parser.addOptions({out, size, mouth, camera, backdrop, fillLight, media, sheet});
     parser.process(application);
 
     auto fail = [](const QString& message) {
@@ -74,11 +80,35 @@ int main(int argc, char* argv[]) {
     view.zoom_in();
     if (parser.isSet(fillLight))
         ToggleFillLight();
-    CurrentMouth = parser.value(mouth).toStdString();
     // The mouth chosen now is enabled by the first draw and shown by the second.
-    view.RenderScene();
-    view.RenderScene();
-    const QImage picture = Device3D ? Device3D->ReadBackBuffer() : QImage();
+    auto draw = [&](const std::string& code) {
+        CurrentMouth = code;
+        view.RenderScene();
+        view.RenderScene();
+        return Device3D ? Device3D->ReadBackBuffer() : QImage();
+    };
+    QImage picture;
+    if (parser.isSet(sheet)) {
+        constexpr int columns = 7, labelHeight = 28;
+        const int rows = (MouthFrameCount + columns - 1) / columns;
+        picture = QImage(columns * width, rows * (height + labelHeight), QImage::Format_RGB32);
+        picture.fill(QColor(32, 34, 40));
+        QPainter painter(&picture);
+        QFont font(QStringLiteral("Carlito"));
+        font.setPixelSize(labelHeight * 2 / 3);
+        painter.setFont(font);
+        painter.setPen(QColor(230, 232, 236));
+        for (int i = 0; i < MouthFrameCount; ++i) {
+            const std::string code(MouthFrameTable[i].code);
+            const QImage cell = draw(code);
+            const QPoint at((i % columns) * width, (i / columns) * (height + labelHeight));
+            painter.drawImage(at, cell);
+            painter.drawText(QRect(at + QPoint(0, height), QSize(width, labelHeight)), Qt::AlignCenter,
+                             QString::fromStdString(code + "  " + std::string(MouthFrameTable[i].file)));
+        }
+    } else {
+        picture = draw(parser.value(mouth).toStdString());
+    }
     if (picture.isNull())
         return fail(QStringLiteral("nothing was drawn"));
     if (!picture.save(parser.value(out), "PNG"))
