@@ -5,7 +5,7 @@
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
 #include "shell/ShellState.h"
-#include "shell/Twips.h"
+#include "panels/Twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,8 @@
 #pragma once
 // Shared state of the shell: the mode, the talk flags, the program's folder and the screen test.
 
+#include "speech/SpeechState.h"
+
 #include <string>
 
 namespace morvane {
@@ -14,8 +16,6 @@ inline int SmallFonts = 1;
 inline bool ScreenOn = false;
 inline bool SpeakerOn = false;
 inline bool ViewMaximized = false;
-inline std::string SpeechText;
-inline bool SpeechPaused = false;
 
 // Up to this horizontal resolution the screen counts as small-font; above it, fixed-size pictures are
 // moved and resized.

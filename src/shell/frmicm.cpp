@@ -1,7 +1,7 @@
 #include "shell/frmicm.h"
 
 #include "shell/ShellState.h"
-#include "shell/Twips.h"
+#include "panels/Twips.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
