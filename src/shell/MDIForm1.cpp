@@ -4,13 +4,17 @@
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
-#include "shell/ShellState.h"
 #include "panels/Twips.h"
+#include "shell/ShellState.h"
+#include "shell/frmcount.h"
+#include "speech/frmplay.h"
+#include "speech/frmtalk.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTextEdit>
 
 #include <cstdlib>
 
@@ -26,6 +30,8 @@ constexpr int ViewWidthMarginTwips = 7440, ViewHeightMarginTwips = 3500;
 constexpr int MinimumViewWidthTwips = 900, FallbackViewHeightTwips = 4200;
 constexpr int CameraStartUpSteps = 8;
 constexpr float CameraStepSize = 1.0f;
+constexpr int ElapsedTickMs = 1000;
+constexpr int TalkBarHeightTwips = 660, CountWidthTwips = 1800, CountGapTwips = 5, EditorGapTwips = 10;
 
 } // namespace
 
@@ -43,6 +49,26 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
                                      QStringLiteral("Exit Morvane ?"),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
+    // The script editor and the voice share one set of speech commands; they reach the voice once it
+    // exists (SetSpeechCommands).
+    SpeechCommands forwarded{[this] {
+                                 if (speech_.start_speech)
+                                     speech_.start_speech();
+                             },
+                             [this] {
+                                 if (speech_.pause_speech)
+                                     speech_.pause_speech();
+                             },
+                             [this] {
+                                 if (speech_.stop_speech)
+                                     speech_.stop_speech();
+                             }};
+    talk_ = new frmtalk(forwarded, client_);
+    play_ = new frmplay(
+        {[this] { mnuauto_Click(); }, [this] { mnuPause_Click(); }, [this] { mnuStop_Click(); }}, client_);
+    count_ = new frmcount(client_);
+    elapsedTimer_.setInterval(ElapsedTickMs);
+    connect(&elapsedTimer_, &QTimer::timeout, count_, &frmcount::Tick);
     CreateMenus();
 }
 
@@ -53,6 +79,32 @@ void MDIForm1::CreateMenus() {
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &MDIForm1::mnuExit_Click);
+
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
+    auto edit = [this](const char* caption, const char* name, QKeySequence shortcut,
+                       void (frmtalk::*command)()) {
+        QAction* action = editMenu_->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (!Talking)
+                (talk_->*command)();
+        });
+    };
+    edit("Cu&t", "mnuCut", QKeySequence::Cut, &frmtalk::CutClicked);
+    edit("&Copy", "mnuCopy", QKeySequence::Copy, &frmtalk::CopyClicked);
+    edit("&Paste", "mnuPaste", QKeySequence::Paste, &frmtalk::PasteClicked);
+
+    QMenu* talk = menuBar()->addMenu(QStringLiteral("&Talk"));
+    talk->setObjectName(QStringLiteral("mnubroadcast"));
+    auto talkCommand = [this, talk](const char* caption, const char* name, void (MDIForm1::*command)()) {
+        QAction* action = talk->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        connect(action, &QAction::triggered, this, command);
+    };
+    talkCommand("Start", "mnuauto", &MDIForm1::mnuauto_Click);
+    talkCommand("Pause", "mnuPause", &MDIForm1::mnuPause_Click);
+    talkCommand("Stop", "mnuStop", &MDIForm1::mnuStop_Click);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("mnuzoom"));
@@ -110,6 +162,45 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     return true;
 }
 
+void MDIForm1::mnuauto_Click() {
+    SpeechText = talk_->Script().toStdString();
+    if (SpeechText.empty())
+        return;
+    count_->ResetCounters();
+    talk_->hide();
+    editMenu_->setEnabled(false);
+    elapsedTimer_.start();
+    Talking = true;
+    play_->SetStatus(TalkStatus::Talking);
+    if (speech_.start_speech)
+        speech_.start_speech();
+}
+
+void MDIForm1::mnuPause_Click() {
+    bool nowPaused;
+    if (SpeechPaused) {
+        elapsedTimer_.start();
+        play_->SetStatus(TalkStatus::Talking);
+        nowPaused = false;
+    } else {
+        elapsedTimer_.stop();
+        play_->SetStatus(TalkStatus::Paused);
+        nowPaused = true;
+    }
+    // The voice reads the paused state as it was before this command.
+    if (speech_.pause_speech)
+        speech_.pause_speech();
+    SpeechPaused = nowPaused;
+}
+
+void MDIForm1::mnuStop_Click() {
+    elapsedTimer_.stop();
+    play_->SetStatus(TalkStatus::Stopped);
+    SpeechText = talk_->Script().toStdString();
+    if (speech_.stop_speech)
+        speech_.stop_speech();
+}
+
 void MDIForm1::repo() {
     if (!avatarView_)
         return;
@@ -123,7 +214,16 @@ void MDIForm1::repo() {
     if (height < 100)
         height = FallbackViewHeightTwips;
     height -= ViewHeightMarginTwips;
-    avatarView_->setGeometry(left, top, TwipsToPixels(width), TwipsToPixels(std::max(height, 100)));
+    const QRect view(left, top, TwipsToPixels(width), TwipsToPixels(std::max(height, 100)));
+    avatarView_->setGeometry(view);
+    // Until the layout places every window by mode, the talk bar, the elapsed time and the script editor
+    // stand under the view, where a user can reach them.
+    play_->move(view.left(), view.bottom() + 1);
+    count_->setGeometry(play_->geometry().right() + 1 + TwipsToPixels(CountGapTwips), view.bottom() + 1,
+                        TwipsToPixels(CountWidthTwips), TwipsToPixels(TalkBarHeightTwips));
+    talk_->setGeometry(view.left(), play_->geometry().bottom() + 1 + TwipsToPixels(EditorGapTwips),
+                       view.width(),
+                       std::max(TwipsToPixels(1200), client_->height() - play_->geometry().bottom() - 4));
 }
 
 void MDIForm1::resizeEvent(QResizeEvent* event) {
@@ -135,6 +235,7 @@ void MDIForm1::mnuExit_Click() {
     if (!askExit_ || !askExit_())
         return;
     QCoreApplication::processEvents();
+    elapsedTimer_.stop();
     Talking = false;
     QCoreApplication::processEvents();
     ReleaseDeviceGlobals();

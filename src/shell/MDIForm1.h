@@ -2,7 +2,10 @@
 // The main window: menus, the shared state, and the child windows it places itself. Start-up creates the
 // avatar view and moves the camera in; File > Exit asks first; a close request ends at once.
 
+#include "speech/SpeechState.h"
+
 #include <QMainWindow>
+#include <QTimer>
 
 #include <functional>
 
@@ -11,6 +14,9 @@ class QAction;
 namespace morvane {
 
 class frmspeech;
+class frmtalk;
+class frmplay;
+class frmcount;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -25,6 +31,17 @@ public:
     void repo();
 
     frmspeech* AvatarView() const { return avatarView_; }
+    frmtalk* ScriptEditor() const { return talk_; }
+    frmplay* TalkBar() const { return play_; }
+    frmcount* ElapsedTime() const { return count_; }
+    bool IsElapsedTimerRunning() const { return elapsedTimer_.isActive(); }
+    // The voice's commands, once the voice exists.
+    void SetSpeechCommands(SpeechCommands commands) { speech_ = std::move(commands); }
+
+    // The Talk menu.
+    void mnuauto_Click();
+    void mnuPause_Click();
+    void mnuStop_Click();
     QAction* RotateAction() const { return mnurotate_; }
     // Answers "Exit Morvane ?" (tests answer without a dialog).
     void SetExitQuestion(std::function<bool()> ask) { askExit_ = std::move(ask); }
@@ -39,6 +56,12 @@ private:
 
     QWidget* client_ = nullptr;
     frmspeech* avatarView_ = nullptr;
+    frmtalk* talk_ = nullptr;
+    frmplay* play_ = nullptr;
+    frmcount* count_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QTimer elapsedTimer_;
+    SpeechCommands speech_;
     QAction* mnurotate_ = nullptr;
     std::function<bool()> askExit_;
 };

@@ -6,9 +6,13 @@
 #include "device/DeviceFaults.h"
 #include "shell/MDIForm1.h"
 #include "shell/ShellState.h"
+#include "shell/frmcount.h"
+#include "speech/frmplay.h"
+#include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
 
 #include <QAction>
+#include <QTextEdit>
 
 namespace morvane {
 namespace {
@@ -65,6 +69,50 @@ TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {
     form.mnuExit_Click();
     EXPECT_EQ(asked, 1);
     EXPECT_NE(Device3D, nullptr);
+}
+
+TEST_F(Startup, TalkCommandsDriveTheVoiceTheStatusAndTheElapsedTime) {
+    MDIForm1 form;
+    std::vector<std::string> calls;
+    form.SetSpeechCommands({[&] { calls.push_back("start " + SpeechText); },
+                            [&] { calls.push_back(SpeechPaused ? "resume" : "pause"); },
+                            [&] { calls.push_back("stop"); }});
+    form.mnuauto_Click(); // an empty script: nothing
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(Talking);
+
+    form.ScriptEditor()->Text1()->setPlainText(QStringLiteral("Hello there"));
+    form.ElapsedTime()->Tick();
+    form.mnuauto_Click();
+    EXPECT_TRUE(Talking);
+    EXPECT_TRUE(form.IsElapsedTimerRunning());
+    EXPECT_EQ(form.ElapsedTime()->Text(), "0:0:0");
+    EXPECT_TRUE(form.ScriptEditor()->isHidden());
+    EXPECT_EQ(form.TalkBar()->Status(), TalkStatus::Talking);
+
+    form.mnuPause_Click();
+    EXPECT_TRUE(SpeechPaused);
+    EXPECT_FALSE(form.IsElapsedTimerRunning());
+    EXPECT_EQ(form.TalkBar()->Status(), TalkStatus::Paused);
+    form.mnuPause_Click();
+    EXPECT_FALSE(SpeechPaused);
+    EXPECT_TRUE(form.IsElapsedTimerRunning());
+
+    form.mnuStop_Click();
+    EXPECT_FALSE(form.IsElapsedTimerRunning());
+    EXPECT_EQ(form.TalkBar()->Status(), TalkStatus::Stopped);
+    EXPECT_TRUE(Talking); // Stop leaves the talk on and the editor hidden
+    EXPECT_EQ(calls, (std::vector<std::string>{"start Hello there", "pause", "resume", "stop"}));
+    SpeechPaused = false;
+    Talking = false;
+}
+
+TEST_F(Startup, ElapsedTimeReadsHoursMinutesSecondsWithoutLeadingZeros) {
+    frmcount count;
+    count.ResetCounters();
+    for (int i = 0; i < 3725; ++i)
+        count.Tick();
+    EXPECT_EQ(count.Text(), "1:2:5");
 }
 
 TEST_F(Startup, WithoutAHardwareDeviceTheProgramEndsWithItsMessage) {
