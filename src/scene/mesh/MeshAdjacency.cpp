@@ -1,6 +1,7 @@
 #include "scene/mesh/MeshAdjacency.h"
 
 #include "scene/mesh/MeshInternal.h"
+#include "scene/xfile/XLargeBuffer.h"
 
 namespace morvane::mesh {
 
@@ -9,7 +10,8 @@ namespace internal {
 std::vector<std::uint32_t> BuildAdjacency(const MeshData& mesh) {
     const std::uint32_t faceCount = mesh.FaceCount();
     const std::uint32_t vertexCount = mesh.VertexCount();
-    std::vector<std::uint32_t> adjacency(std::size_t{faceCount} * 3, NoNeighbour);
+    std::vector<std::uint32_t> adjacency;
+    xfile::AssignLarge(adjacency, std::size_t{faceCount} * 3, NoNeighbour);
 
     // Edges bucketed by their lower point (a counting sort), so that partners meet in small buckets
     // without a hash map.
@@ -17,34 +19,45 @@ std::vector<std::uint32_t> BuildAdjacency(const MeshData& mesh) {
         std::uint32_t upperPoint;
         std::uint32_t faceEdge; // face * 3 + edge
     };
-    std::vector<std::uint32_t> bucketStart(std::size_t{vertexCount} + 1, 0);
-    auto edgePoints = [&](std::uint32_t faceEdge, std::uint32_t& lower, std::uint32_t& upper) {
-        const std::uint32_t face = faceEdge / 3, corner = faceEdge % 3;
-        const std::uint32_t a = PointRep(mesh, mesh.indices[face * 3 + corner]);
-        const std::uint32_t b = PointRep(mesh, mesh.indices[face * 3 + (corner + 1) % 3]);
-        lower = a < b ? a : b;
-        upper = a < b ? b : a;
-        return a != b;
+    const std::uint32_t* indices = mesh.indices.data();
+    const std::uint32_t* reps = mesh.pointReps.empty() ? nullptr : mesh.pointReps.data();
+    auto facePoints = [&](std::uint32_t face, std::uint32_t (&points)[3]) {
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t vertex = indices[std::size_t{face} * 3 + k];
+            points[k] = reps ? reps[vertex] : vertex;
+        }
     };
-    const std::uint32_t edgeCount = faceCount * 3;
-    for (std::uint32_t faceEdge = 0; faceEdge < edgeCount; ++faceEdge) {
-        std::uint32_t lower, upper;
-        if (edgePoints(faceEdge, lower, upper))
-            ++bucketStart[lower + 1];
+    // First the start of each point's bucket; the fill then moves each to the end of its bucket, which is
+    // where the next point's bucket starts.
+    std::vector<std::uint32_t> bucketBound;
+    xfile::AssignLarge(bucketBound, std::size_t{vertexCount} + 1, 0u);
+    for (std::uint32_t face = 0; face < faceCount; ++face) {
+        std::uint32_t points[3];
+        facePoints(face, points);
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t a = points[k], b = points[k == 2 ? 0 : k + 1];
+            if (a != b)
+                ++bucketBound[(a < b ? a : b) + 1];
+        }
     }
     for (std::uint32_t point = 0; point < vertexCount; ++point)
-        bucketStart[point + 1] += bucketStart[point];
-    std::vector<EdgeEntry> entries(bucketStart[vertexCount]);
-    std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-    for (std::uint32_t faceEdge = 0; faceEdge < edgeCount; ++faceEdge) {
-        std::uint32_t lower, upper;
-        if (edgePoints(faceEdge, lower, upper))
-            entries[fill[lower]++] = {upper, faceEdge};
+        bucketBound[point + 1] += bucketBound[point];
+    std::vector<EdgeEntry> entries;
+    xfile::ResizeLarge(entries, bucketBound[vertexCount]);
+    for (std::uint32_t face = 0; face < faceCount; ++face) {
+        std::uint32_t points[3];
+        facePoints(face, points);
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            const std::uint32_t a = points[k], b = points[k == 2 ? 0 : k + 1];
+            if (a != b)
+                entries[bucketBound[a < b ? a : b]++] = {a < b ? b : a, face * 3 + k};
+        }
     }
 
+    std::uint32_t begin = 0;
     for (std::uint32_t point = 0; point < vertexCount; ++point) {
-        const std::uint32_t end = bucketStart[point + 1];
-        for (std::uint32_t i = bucketStart[point]; i < end; ++i) {
+        const std::uint32_t end = bucketBound[point];
+        for (std::uint32_t i = begin; i < end; ++i) {
             const EdgeEntry& first = entries[i];
             if (adjacency[first.faceEdge] != NoNeighbour)
                 continue;
@@ -58,6 +71,7 @@ std::vector<std::uint32_t> BuildAdjacency(const MeshData& mesh) {
                 break;
             }
         }
+        begin = end;
     }
     return adjacency;
 }

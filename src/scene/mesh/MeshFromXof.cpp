@@ -4,9 +4,11 @@
 #include "scene/mesh/MeshInternal.h"
 #include "scene/mesh/XDataCursor.h"
 #include "scene/mesh/XMeshObject.h"
+#include "scene/xfile/XLargeBuffer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -74,7 +76,7 @@ private:
     void BuildVertices(MeshData& mesh, internal::XMeshSkinSource* skinSource) const;
 
     const xfile::XObject& object_;
-    std::vector<Vector3> filePositions_;
+    internal::XDataArray<Vector3> filePositions_;
     Polygons faces_;
 
     const xfile::XObject* normalsObject_ = nullptr;
@@ -84,9 +86,9 @@ private:
     const xfile::XObject* duplicatesObject_ = nullptr;
     std::vector<const xfile::XObject*> skinWeights_;
 
-    std::vector<Vector3> fileNormals_;
+    internal::XDataArray<Vector3> fileNormals_;
     std::vector<std::uint32_t> normalCorners_; // parallel to faces_.corners
-    std::vector<TexCoord> fileTexCoords_;
+    internal::XDataArray<TexCoord> fileTexCoords_;
     std::vector<std::uint32_t> fileColors_;
     std::vector<std::uint32_t> duplicationIndices_;
     MaterialList materialList_;
@@ -104,7 +106,7 @@ std::optional<MeshError> MeshObjectReader::ReadPolygons(XDataCursor& cursor, std
     if (faceCount > cursor.ElementsLeft(4))
         return Fail("declares " + Count(faceCount, what, whatPlural) + " but its data holds at most " +
                     std::to_string(cursor.ElementsLeft(4)));
-    polygons.faceStart.resize(std::size_t{faceCount} + 1);
+    xfile::ResizeLarge(polygons.faceStart, std::size_t{faceCount} + 1);
     polygons.faceStart[0] = 0;
     // First the corner counts alone, so that the corners are allocated once at their exact size.
     XDataCursor counting = cursor;
@@ -125,15 +127,18 @@ std::optional<MeshError> MeshObjectReader::ReadPolygons(XDataCursor& cursor, std
             return Fail("has more corners than 32-bit indices reach");
         polygons.faceStart[face + 1] = static_cast<std::uint32_t>(cornerTotal);
     }
-    polygons.corners.resize(cornerTotal);
+    xfile::ResizeLarge(polygons.corners, cornerTotal);
+    // The counting pass proved that the counts and corners lie within the data: copy the corners
+    // without the counts in one sweep.
+    const std::uint8_t* source = cursor.Current();
+    std::uint32_t* corner = polygons.corners.data();
     for (std::uint32_t face = 0; face < faceCount; ++face) {
-        const std::uint32_t first = polygons.faceStart[face];
-        const std::uint32_t cornerCount = polygons.faceStart[face + 1] - first;
-        std::uint32_t counted = 0;
-        // Both reads were proven possible by the counting pass.
-        (void)cursor.ReadU32(counted);
-        (void)cursor.ReadArray(&polygons.corners[first], cornerCount, 4);
+        const std::uint32_t cornerCount = polygons.faceStart[face + 1] - polygons.faceStart[face];
+        source += 4;
+        for (std::uint32_t c = 0; c < cornerCount; ++c, source += 4)
+            std::memcpy(corner++, source, 4);
     }
+    (void)cursor.Skip(std::size_t{faceCount} + cornerTotal, 4);
     // One sweep over all corners; the face of a bad one is only looked up when there is one.
     for (std::size_t c = 0; c < cornerTotal; ++c) {
         if (polygons.corners[c] < indexLimit)
@@ -189,9 +194,10 @@ std::optional<MeshError> MeshObjectReader::ReadNormals(const xfile::XObject& nor
     if (normalCount > cursor.ElementsLeft(sizeof(Vector3)))
         return Fail("declares " + Count(normalCount, "normal", "normals") + " but the data holds only " +
                     std::to_string(cursor.ElementsLeft(sizeof(Vector3))));
-    fileNormals_.resize(normalCount);
-    if (!cursor.ReadArray(fileNormals_.data(), normalCount, sizeof(Vector3)))
+    const std::uint8_t* normalBytes = nullptr;
+    if (!cursor.View(normalCount, sizeof(Vector3), normalBytes))
         return Fail("normals end early");
+    fileNormals_ = {normalBytes, normalCount};
     Polygons normalFaces;
     if (auto error = ReadPolygons(cursor, "normal face", "normal faces", normalCount, "normal", "normals",
                                   normalFaces))
@@ -222,9 +228,10 @@ std::optional<MeshError> MeshObjectReader::ReadTexCoords(const xfile::XObject& t
     if (count < filePositions_.size())
         return Fail("has " + Count(count, "texture coordinate", "texture coordinates") + " for " +
                     Count(filePositions_.size(), "vertex", "vertices"));
-    fileTexCoords_.resize(filePositions_.size());
-    if (!cursor.ReadArray(fileTexCoords_.data(), fileTexCoords_.size(), sizeof(TexCoord)))
+    const std::uint8_t* texCoordBytes = nullptr;
+    if (!cursor.View(filePositions_.size(), sizeof(TexCoord), texCoordBytes))
         return Fail("texture coordinates end early");
+    fileTexCoords_ = {texCoordBytes, filePositions_.size()};
     return std::nullopt;
 }
 
@@ -250,7 +257,7 @@ std::optional<MeshError> MeshObjectReader::ReadColors(const xfile::XObject& colo
                     " but the data holds only " + std::to_string(cursor.ElementsLeft(EntrySize)));
     // White for positions the list leaves out: a device that modulates by vertex colour then shows
     // their material unchanged.
-    fileColors_.assign(filePositions_.size(), 0xFFFFFFFF);
+    xfile::AssignLarge(fileColors_, filePositions_.size(), 0xFFFFFFFFu);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t index = 0;
         float rgba[4];
@@ -275,7 +282,7 @@ std::optional<MeshError> MeshObjectReader::ReadDuplicationIndices(const xfile::X
     if (count != filePositions_.size())
         return Fail("has " + Count(count, "duplication index", "duplication indices") + " for " +
                     Count(filePositions_.size(), "vertex", "vertices"));
-    duplicationIndices_.resize(count);
+    xfile::ResizeLarge(duplicationIndices_, count);
     if (!cursor.ReadArray(duplicationIndices_.data(), count, 4))
         return Fail("duplication indices end early");
     for (std::uint32_t i = 0; i < count; ++i)
@@ -329,7 +336,7 @@ std::optional<MeshError> MeshObjectReader::ReadMaterialList(const xfile::XObject
                     " but the data holds only " + std::to_string(cursor.ElementsLeft(4)));
     const std::size_t faceCount = faces_.faceStart.size() - 1;
     const std::size_t used = std::min<std::size_t>(indexCount, faceCount);
-    materialList_.faceMaterials.assign(faceCount, 0);
+    xfile::AssignLarge(materialList_.faceMaterials, faceCount, 0u);
     if (!cursor.ReadArray(materialList_.faceMaterials.data(), used, 4))
         return Fail("material list ends early");
     for (std::size_t face = 0; face < used; ++face)
@@ -363,16 +370,18 @@ void MeshObjectReader::BuildVertices(MeshData& mesh, internal::XMeshSkinSource* 
     const std::uint32_t positionCount = static_cast<std::uint32_t>(filePositions_.size());
     const std::vector<std::uint32_t>& corners = faces_.corners;
     std::vector<std::uint32_t> splitCornerVertex;
-    std::vector<std::uint32_t> vertexPosition(positionCount);
+    std::vector<std::uint32_t> vertexPosition;
+    xfile::ResizeLarge(vertexPosition, positionCount);
     std::iota(vertexPosition.begin(), vertexPosition.end(), 0u);
     std::vector<std::uint32_t> vertexNormal;
 
     if (!normalCorners_.empty()) {
-        splitCornerVertex.resize(corners.size());
+        xfile::ResizeLarge(splitCornerVertex, corners.size());
         // Vertex p is position p with the first normal seen there; each further normal of p appends a
         // vertex, chained from p so the search stays within that position's few vertices.
-        vertexNormal.assign(positionCount, Unset);
-        std::vector<std::uint32_t> nextSplit(positionCount, Unset);
+        xfile::AssignLarge(vertexNormal, positionCount, Unset);
+        std::vector<std::uint32_t> nextSplit;
+        xfile::AssignLarge(nextSplit, positionCount, Unset);
         for (std::size_t c = 0; c < corners.size(); ++c) {
             const std::uint32_t normal = normalCorners_[c];
             std::uint32_t vertex = corners[c];
@@ -405,32 +414,38 @@ void MeshObjectReader::BuildVertices(MeshData& mesh, internal::XMeshSkinSource* 
     if (!fileTexCoords_.empty())
         format |= d3d::D3DFVF_TEX1;
     mesh.vertexFormat = format;
-    mesh.positions.resize(vertexCount);
-    mesh.normals.resize(vertexCount);
-    for (std::size_t v = 0; v < vertexCount; ++v)
+    xfile::ResizeLarge(mesh.positions, vertexCount);
+    xfile::ResizeLarge(mesh.normals, vertexCount);
+    // The first positionCount vertices are the positions in file order; split ones follow.
+    if (positionCount > 0)
+        std::memcpy(mesh.positions.data(), filePositions_.Bytes(), std::size_t{positionCount} * sizeof(Vector3));
+    for (std::size_t v = positionCount; v < vertexCount; ++v)
         mesh.positions[v] = filePositions_[vertexPosition[v]];
     if (!vertexNormal.empty())
         for (std::size_t v = 0; v < vertexCount; ++v)
             mesh.normals[v] = vertexNormal[v] == Unset ? Vector3{} : fileNormals_[vertexNormal[v]];
     if (!fileColors_.empty()) {
-        mesh.colors.resize(vertexCount);
+        xfile::ResizeLarge(mesh.colors, vertexCount);
         for (std::size_t v = 0; v < vertexCount; ++v)
             mesh.colors[v] = fileColors_[vertexPosition[v]];
     }
     if (!fileTexCoords_.empty()) {
-        mesh.texCoords.resize(vertexCount);
-        for (std::size_t v = 0; v < vertexCount; ++v)
+        xfile::ResizeLarge(mesh.texCoords, vertexCount);
+        if (positionCount > 0)
+            std::memcpy(mesh.texCoords.data(), fileTexCoords_.Bytes(), std::size_t{positionCount} * sizeof(TexCoord));
+        for (std::size_t v = positionCount; v < vertexCount; ++v)
             mesh.texCoords[v] = fileTexCoords_[vertexPosition[v]];
     }
-    mesh.pointReps = vertexPosition;
+    xfile::ReserveLarge(mesh.pointReps, vertexPosition.size());
+    mesh.pointReps.assign(vertexPosition.begin(), vertexPosition.end());
     if (!duplicationIndices_.empty())
         for (std::uint32_t& rep : mesh.pointReps)
             rep = duplicationIndices_[rep];
 
     const std::size_t faceCount = faces_.faceStart.size() - 1;
     const std::size_t triangleCount = corners.size() - 2 * faceCount;
-    mesh.indices.resize(triangleCount * 3);
-    mesh.attributes.resize(triangleCount);
+    xfile::ResizeLarge(mesh.indices, triangleCount * 3);
+    xfile::ResizeLarge(mesh.attributes, triangleCount);
     // Faces are taken in material order (stable), so the triangles come out sorted by attribute
     // without a second pass to reorder them.
     const std::vector<std::uint32_t>& faceMaterials = materialList_.faceMaterials;
@@ -470,9 +485,10 @@ MeshResult<MeshData> MeshObjectReader::Read(internal::XMeshSkinSource* skinSourc
     if (positionCount > cursor.ElementsLeft(sizeof(Vector3)))
         return Fail("declares " + Count(positionCount, "vertex", "vertices") + " but its data holds only " +
                     std::to_string(cursor.ElementsLeft(sizeof(Vector3))));
-    filePositions_.resize(positionCount);
-    if (!cursor.ReadArray(filePositions_.data(), positionCount, sizeof(Vector3)))
+    const std::uint8_t* positionBytes = nullptr;
+    if (!cursor.View(positionCount, sizeof(Vector3), positionBytes))
         return Fail("data ends inside the vertices");
+    filePositions_ = {positionBytes, positionCount};
     if (auto error = ReadPolygons(cursor, "face", "faces", positionCount, "vertex", "vertices", faces_))
         return *std::move(error);
     const std::size_t faceCount = faces_.faceStart.size() - 1;
@@ -501,7 +517,8 @@ MeshResult<MeshData> MeshObjectReader::Read(internal::XMeshSkinSource* skinSourc
     BuildVertices(mesh, skinSource);
     if (normalCorners_.empty())
         internal::BuildSmoothNormals(mesh);
-    internal::SortByAttribute(mesh);
+    // BuildVertices gave the triangles in attribute order already: only the table is left to build.
+    mesh.attributeTable = internal::BuildAttributeTable(mesh);
     mesh.adjacency = internal::BuildAdjacency(mesh);
     if (materialList_.materials.empty()) {
         // A mesh without a material list must still be drawn in a colour of its own: one opaque mid-grey

@@ -1,6 +1,7 @@
 #include "scene/mesh/MeshNormals.h"
 
 #include "scene/mesh/MeshInternal.h"
+#include "scene/xfile/XLargeBuffer.h"
 
 namespace morvane::mesh {
 
@@ -8,7 +9,8 @@ namespace internal {
 
 void BuildSmoothNormals(MeshData& mesh) {
     const std::uint32_t vertexCount = mesh.VertexCount();
-    std::vector<Vector3> sums(vertexCount);
+    std::vector<Vector3> sums;
+    xfile::ResizeLarge(sums, vertexCount);
     const std::uint32_t faceCount = mesh.FaceCount();
     for (std::uint32_t face = 0; face < faceCount; ++face) {
         const std::uint32_t* corner = &mesh.indices[std::size_t{face} * 3];
@@ -25,7 +27,7 @@ void BuildSmoothNormals(MeshData& mesh) {
             sum.z += faceNormal.z;
         }
     }
-    mesh.normals.resize(vertexCount);
+    xfile::ResizeLarge(mesh.normals, vertexCount);
     for (std::uint32_t vertex = 0; vertex < vertexCount; ++vertex)
         mesh.normals[vertex] = Vec3Normalize(sums[PointRep(mesh, vertex)]);
 }

@@ -1,6 +1,7 @@
 #include "scene/mesh/MeshOptimize.h"
 
 #include "scene/mesh/MeshInternal.h"
+#include "scene/xfile/XLargeBuffer.h"
 
 #include <meshoptimizer.h>
 
@@ -13,7 +14,8 @@ namespace internal {
 
 std::vector<std::uint32_t> AttributeOrder(std::span<const std::uint32_t> attributes) {
     const std::size_t faceCount = attributes.size();
-    std::vector<std::uint32_t> order(faceCount);
+    std::vector<std::uint32_t> order;
+    xfile::ResizeLarge(order, faceCount);
     if (faceCount == 0)
         return order;
     const std::uint32_t highest = *std::max_element(attributes.begin(), attributes.end());

@@ -261,6 +261,22 @@ bool XBinaryTokenizer::ReadDwords(std::uint8_t* out, std::size_t count) {
     return true;
 }
 
+std::size_t XBinaryTokenizer::PendingDwords(const std::uint8_t*& values) {
+    if (listLeft_ == 0) {
+        const std::size_t at = position_;
+        const XToken token = Next();
+        position_ = at;
+        if (token.kind != XTokenKind::IntegerList && token.kind != XTokenKind::Integer)
+            return 0;
+        if (!NextList(ListKind::Integer))
+            return 0;
+    }
+    if (listKind_ != ListKind::Integer)
+        return 0;
+    values = listCursor_;
+    return static_cast<std::size_t>(listLeft_);
+}
+
 bool XBinaryTokenizer::ReadString(std::string_view& value) {
     if (listLeft_ > 0) {
         Fail(XErrorKind::Syntax, listStart_, "expected a string, found list data");

@@ -29,6 +29,16 @@ public:
     // count values stored little-endian at out, which need not be aligned.
     bool ReadFloats(std::uint8_t* out, std::size_t count);
     bool ReadDwords(std::uint8_t* out, std::size_t count);
+    // The integer values of the current list not yet taken (at values), loading the next list when the
+    // current one is used up and the next token is an integer list; 0 when there is none at hand, and then
+    // nothing is consumed that ReadDwords would not have consumed.
+    std::size_t PendingDwords(const std::uint8_t*& values);
+    // Takes count of the values PendingDwords reported.
+    void TakeDwords(std::size_t count) {
+        lastValue_ = static_cast<std::size_t>(listCursor_ - data_.data()) + (count - 1) * 4;
+        listCursor_ += count * 4;
+        listLeft_ -= count;
+    }
     // Fails when a list still holds values the data did not take.
     bool EndData();
 

@@ -1,6 +1,7 @@
 #include "scene/xfile/XDecompress.h"
 
 #include "scene/xfile/XFileHeader.h"
+#include "scene/xfile/XLargeBuffer.h"
 #include "scene/xfile/XToken.h"
 
 #include <zlib.h>
@@ -50,8 +51,8 @@ Expected<std::vector<std::uint8_t>> DecompressXPayload(std::span<const std::uint
     offset += 4;
 
     std::vector<std::uint8_t> output;
-    output.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(declaredSize, (total - offset) * kMaxDeflateRatio)));
+    ReserveLarge(output, static_cast<std::size_t>(
+                             std::min<std::uint64_t>(declaredSize, (total - offset) * kMaxDeflateRatio)));
 
     RawInflater inflater;
     if (!inflater.Ok())
@@ -88,6 +89,7 @@ Expected<std::vector<std::uint8_t>> DecompressXPayload(std::span<const std::uint
                                      static_cast<uInt>(outputStart - dictionaryStart)) != Z_OK)
                 return MakeError(XErrorKind::Decompression, fileName, place, "cannot set the dictionary");
         }
+        GrowLarge(output, outputStart + uncompressedSize);
         output.resize(outputStart + uncompressedSize);
         stream.next_in = const_cast<Bytef*>(file.data() + dataStart + 2);
         stream.avail_in = compressedSize - 2u;

@@ -2,6 +2,7 @@
 
 #include "scene/xfile/XDecompress.h"
 #include "scene/xfile/XFileHeader.h"
+#include "scene/xfile/XLargeBuffer.h"
 #include "scene/xfile/XParser.h"
 #include "scene/xfile/XToken.h"
 
@@ -9,6 +10,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace morvane::xfile {
 
@@ -306,12 +315,30 @@ Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& p
     if (!stream)
         return MakeError(XErrorKind::CannotOpen, name, "", std::string("cannot open (") + std::strerror(errno) + ")");
     std::vector<std::uint8_t> bytes;
-    std::uint8_t buffer[65536];
-    for (;;) {
+    // With the size known, one buffer and one read; the loop below only runs for what the size did not
+    // tell (a file still growing, a pipe, a size the system does not report).
+    std::size_t expected = 0;
+#if defined(__unix__)
+    struct stat status {};
+    if (::fstat(fileno(stream), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        static_cast<std::uint64_t>(status.st_size) < std::numeric_limits<std::size_t>::max() / 2)
+        expected = static_cast<std::size_t>(status.st_size);
+#endif
+    bool atEnd = false;
+    if (expected > 0) {
+        ResizeLarge(bytes, expected);
+        const std::size_t got = std::fread(bytes.data(), 1, expected, stream);
+        bytes.resize(got);
+        atEnd = got < expected;
+    }
+    while (!atEnd) {
+        std::uint8_t buffer[65536];
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
-        bytes.insert(bytes.end(), buffer, buffer + got);
-        if (got < sizeof buffer)
-            break;
+        if (got > 0) {
+            GrowLarge(bytes, bytes.size() + got);
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        atEnd = got < sizeof buffer;
     }
     const bool failed = std::ferror(stream) != 0;
     std::fclose(stream);
@@ -320,7 +347,61 @@ Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& p
     return bytes;
 }
 
+namespace {
+
+#if defined(__unix__)
+// A regular file mapped read-only, its pages filled in by the one call that maps them: the file's bytes
+// are read where the system already holds them instead of being copied into fresh memory.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& name) {
+        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+            static_cast<std::uint64_t>(status.st_size) < std::numeric_limits<std::size_t>::max() / 2) {
+            const auto size = static_cast<std::size_t>(status.st_size);
+            int flags = MAP_PRIVATE;
+#if defined(MAP_POPULATE)
+            flags |= MAP_POPULATE;
+#endif
+            void* address = ::mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
+            if (address != MAP_FAILED) {
+                address_ = address;
+                size_ = size;
+            }
+        }
+        ::close(descriptor);
+    }
+    ~MappedFile() {
+        if (address_)
+            ::munmap(address_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool Ok() const { return address_ != nullptr; }
+    std::span<const std::uint8_t> Bytes() const { return {static_cast<const std::uint8_t*>(address_), size_}; }
+
+private:
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+#endif
+
+} // namespace
+
 Expected<XFile> ReadXFileFromPath(const std::filesystem::path& path, const XTemplateRegistry& templates) {
+#if defined(__unix__)
+    {
+        const std::string name = path.string();
+        const MappedFile mapped(name);
+        if (mapped.Ok())
+            return ReadXFile(mapped.Bytes(), name, templates);
+    }
+#endif
+    // Not mappable (empty, not a regular file, no such file): reading says why, or reads what there is.
     auto bytes = ReadWholeFile(path);
     if (!bytes)
         return bytes.Error();

@@ -1,6 +1,7 @@
 #include "scene/xfile/XParser.h"
 
 #include "scene/xfile/XBinaryTokenizer.h"
+#include "scene/xfile/XLargeBuffer.h"
 #include "scene/xfile/XTextTokenizer.h"
 #include "scene/xfile/XToken.h"
 
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace morvane::xfile {
 
@@ -100,9 +102,51 @@ IntegerRange RangeOf(XPrimitive primitive) {
 }
 
 void Append(std::vector<std::uint8_t>& data, const void* bytes, std::size_t count) {
-    const std::size_t at = data.size();
-    data.resize(at + count);
-    std::memcpy(data.data() + at, bytes, count);
+    GrowLarge(data, data.size() + count);
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    data.insert(data.end(), first, first + count);
+}
+
+// Members a template may have to be read as a run of DWORDs (MeshFace and its like).
+constexpr std::size_t kMaxDwordRecordMembers = 8;
+
+// A template made only of DWORD or SDWORD members, single or arrays sized by earlier members: its data
+// is the very sequence of values the input gives, so arrays of it are read without going member by
+// member through the general path.
+bool IsDwordRecord(const XTemplate& record) {
+    if (record.members.empty() || record.members.size() > kMaxDwordRecordMembers)
+        return false;
+    for (const XMember& member : record.members) {
+        if (member.primitive != XPrimitive::Dword && member.primitive != XPrimitive::Sdword)
+            return false;
+    }
+    return true;
+}
+
+// Values of one such record lying whole in values[0, available), or 0 when it does not: then the
+// general path reads it, and reports whatever is wrong.
+std::size_t DwordRecordSize(const XTemplate& record, const std::uint8_t* values, std::size_t available) {
+    std::uint64_t kept[kMaxDwordRecordMembers] = {};
+    std::size_t used = 0;
+    for (std::size_t index = 0; index < record.members.size(); ++index) {
+        const XMember& member = record.members[index];
+        if (member.dimensions.empty()) {
+            if (used >= available)
+                return 0;
+            kept[index] = LoadU32(values + used * 4);
+            ++used;
+            continue;
+        }
+        std::uint64_t count = 1;
+        for (std::size_t d = 0; d < member.dimensions.size(); ++d) {
+            const XArrayDimension& dimension = member.dimensions[d];
+            count *= dimension.memberName.empty() ? dimension.fixedCount : kept[member.dimensionMembers[d]];
+            if (count > available - used)
+                return 0;
+        }
+        used += static_cast<std::size_t>(count);
+    }
+    return used;
 }
 
 template <class Stream>
@@ -382,8 +426,12 @@ private:
     // integer members, kept in a stack shared by the nesting levels so no allocation happens per element.
     Status ReadData(const XTemplate& record, XObject& object, std::vector<std::uint32_t>* memberOffsets) {
         auto& data = object.MutableData();
-        const std::size_t base = values_.size();
-        values_.resize(base + record.members.size());
+        const std::size_t base = valuesTop_;
+        valuesTop_ += record.members.size();
+        if (values_.size() < valuesTop_)
+            values_.resize(valuesTop_);
+        std::fill(values_.begin() + static_cast<std::ptrdiff_t>(base),
+                  values_.begin() + static_cast<std::ptrdiff_t>(valuesTop_), 0);
         for (std::size_t index = 0; index < record.members.size(); ++index) {
             const XMember& member = record.members[index];
             if (memberOffsets) {
@@ -414,7 +462,7 @@ private:
             if (auto status = ReadArray(member, count, object); !status)
                 return status;
         }
-        values_.resize(base);
+        valuesTop_ = base;
         return {};
     }
 
@@ -439,17 +487,21 @@ private:
         const std::size_t total = static_cast<std::size_t>(count * valuesPerUniform);
         if (uniform == XPrimitive::Float) {
             const std::size_t at = data.size();
+            GrowLarge(data, at + total * 4);
             data.resize(at + total * 4);
             return stream_.ReadFloats(data.data() + at, total) ? Status{} : Status{stream_.Error()};
         }
         if (uniform == XPrimitive::Dword || uniform == XPrimitive::Sdword) {
             const std::size_t at = data.size();
+            GrowLarge(data, at + total * 4);
             data.resize(at + total * 4);
             return stream_.ReadDwords(data.data() + at, total) ? Status{} : Status{stream_.Error()};
         }
+        if (nested && IsDwordRecord(*nested))
+            return ReadDwordRecords(*nested, count, available, object);
         const std::uint64_t elementBytes =
             member.primitive ? PrimitiveSize(*member.primitive) : nested->fixedSize.value_or(4 * valuesPerElement);
-        data.reserve(data.size() + static_cast<std::size_t>(std::min(count * elementBytes, available * 8)));
+        GrowLarge(data, data.size() + static_cast<std::size_t>(std::min(count * elementBytes, available * 8)));
         for (std::uint64_t i = 0; i < count; ++i) {
             if (member.primitive) {
                 if (auto status = ReadPrimitive(*member.primitive, object, nullptr); !status)
@@ -457,6 +509,87 @@ private:
             } else if (auto status = ReadData(*nested, object, nullptr); !status) {
                 return status;
             }
+        }
+        return {};
+    }
+
+    // count records of a DWORD-only template (see IsDwordRecord); available bounds the values left.
+    Status ReadDwordRecords(const XTemplate& nested, std::uint64_t count, std::uint64_t available, XObject& object) {
+        auto& data = object.MutableData();
+        std::uint64_t done = 0;
+        if (count > 0) {
+            // The first record tells the likely size of all, so that the data is sized once.
+            const std::size_t before = data.size();
+            if (auto status = ReadData(nested, object, nullptr); !status)
+                return status;
+            done = 1;
+            const std::uint64_t recordBytes = data.size() - before;
+            GrowLarge(data, data.size() + static_cast<std::size_t>(std::min((count - 1) * recordBytes, available * 4)));
+        }
+        if constexpr (std::is_same_v<Stream, XBinaryTokenizer>) {
+            // Whole records inside the current integer list are copied as they lie.
+            while (done < count) {
+                const std::uint8_t* values = nullptr;
+                const std::size_t pending = stream_.PendingDwords(values);
+                std::size_t used = 0;
+                std::uint64_t records = 0;
+                while (done + records < count) {
+                    const std::size_t size = DwordRecordSize(nested, values + used * 4, pending - used);
+                    if (size == 0)
+                        break;
+                    used += size;
+                    ++records;
+                }
+                if (records == 0) {
+                    if (auto status = ReadData(nested, object, nullptr); !status)
+                        return status;
+                    ++done;
+                    continue;
+                }
+                GrowLarge(data, data.size() + used * 4);
+                data.insert(data.end(), values, values + used * 4);
+                stream_.TakeDwords(used);
+                done += records;
+            }
+        }
+        const bool plainScalars = std::all_of(nested.members.begin(), nested.members.end(), [](const XMember& m) {
+            return !m.dimensions.empty() || m.primitive == XPrimitive::Dword;
+        });
+        for (; done < count; ++done) {
+            if (auto status = plainScalars ? ReadDwordRecord(nested, data) : ReadData(nested, object, nullptr); !status)
+                return status;
+        }
+        return {};
+    }
+
+    // One record of a DWORD-only template whose single members are all DWORD: what ReadData does for it,
+    // with the same checks and messages, each member read in one ReadDwords.
+    Status ReadDwordRecord(const XTemplate& nested, std::vector<std::uint8_t>& data) {
+        std::uint64_t kept[kMaxDwordRecordMembers] = {};
+        for (std::size_t index = 0; index < nested.members.size(); ++index) {
+            const XMember& member = nested.members[index];
+            std::uint64_t count = 1;
+            if (!member.dimensions.empty()) {
+                for (std::size_t d = 0; d < member.dimensions.size(); ++d) {
+                    const XArrayDimension& dimension = member.dimensions[d];
+                    count *= dimension.memberName.empty() ? dimension.fixedCount : kept[member.dimensionMembers[d]];
+                    if (count > std::numeric_limits<std::uint32_t>::max())
+                        return Fail(XErrorKind::BadCount, stream_.Offset(),
+                                    "array '" + member.name + "' of more than 4294967295 elements");
+                }
+                if (count > stream_.MaxRemainingValues())
+                    return Fail(XErrorKind::BadCount, stream_.Offset(),
+                                "array '" + member.name + "' of " + std::to_string(count) +
+                                    " elements cannot fit in the rest of the file");
+            }
+            const std::size_t at = data.size();
+            const auto bytes = static_cast<std::size_t>(count * 4);
+            GrowLarge(data, at + bytes);
+            data.resize(at + bytes);
+            if (!stream_.ReadDwords(data.data() + at, static_cast<std::size_t>(count)))
+                return stream_.Error();
+            if (member.dimensions.empty())
+                kept[index] = LoadU32(data.data() + at);
         }
         return {};
     }
@@ -515,6 +648,7 @@ private:
     XTemplateRegistry templates_;
     XFileContents& contents_;
     std::vector<std::uint64_t> values_;
+    std::size_t valuesTop_ = 0; // values_ in use by the nesting levels being read
 };
 
 } // namespace

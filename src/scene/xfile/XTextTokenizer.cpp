@@ -1,9 +1,16 @@
 #include "scene/xfile/XTextTokenizer.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvane::xfile {
 
@@ -11,11 +18,169 @@ namespace {
 
 constexpr std::uint32_t kHeaderColumns = 16;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+enum CharClass : std::uint8_t {
+    kSpace = 1,
+    kSeparator = 2,    // ',' ';'
+    kCommentStart = 4, // '#' '/'
+    kDigit = 8,
+    kAlpha = 16,       // letters and '_'
+    kNameExtra = 32,   // '-' '.'
+};
+
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'})
+        table[static_cast<unsigned char>(c)] |= kSpace;
+    table[','] |= kSeparator;
+    table[';'] |= kSeparator;
+    table['#'] |= kCommentStart;
+    table['/'] |= kCommentStart;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] |= kDigit;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] |= kAlpha;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] |= kAlpha;
+    table['_'] |= kAlpha;
+    table['-'] |= kNameExtra;
+    table['.'] |= kNameExtra;
+    return table;
+}();
+
+inline std::uint8_t ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return (ClassOf(c) & kDigit) != 0; }
+inline bool IsAlpha(char c) { return (ClassOf(c) & kAlpha) != 0; }
 // Exporters put dashes and dots inside object names ("Box01-mesh", "Cube.001").
-bool IsNameChar(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool IsNameChar(char c) { return (ClassOf(c) & (kAlpha | kDigit | kNameExtra)) != 0; }
+inline bool IsSpace(char c) { return (ClassOf(c) & kSpace) != 0; }
+// What may not follow a number without making it something else (a name, "1.#INF", a second sign):
+// such spellings take the general path.
+inline bool EndsNumberBadly(char c) {
+    return (ClassOf(c) & (kAlpha | kDigit | kNameExtra)) != 0 || c == '#' || c == '+';
+}
+
+// Newlines in [begin, end), sixteen or eight bytes at a time.
+std::size_t CountNewlines(const char* begin, const char* end) {
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (end - begin >= 16) {
+        // Per-byte counters (each equal byte adds one) overflow after 255 rounds: sum them before.
+        const std::size_t rounds = std::min<std::size_t>(static_cast<std::size_t>(end - begin) / 16, 255);
+        __m128i counters = _mm_setzero_si128();
+        for (std::size_t i = 0; i < rounds; ++i, begin += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#else
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    while (end - begin >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin, 8);
+        const std::uint64_t x = word ^ (kOnes * '\n');
+        // High bit set exactly in the bytes of x that are zero; the multiply adds the bits up.
+        const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += static_cast<std::size_t>(((zero >> 7) * kOnes) >> 56);
+        begin += 8;
+    }
+#endif
+    for (; begin < end; ++begin)
+        count += *begin == '\n';
+    return count;
+}
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The plain decimal forms nearly every file uses: [-]digits[.digits][(e|E)[+|-]digits], at most 19
+// digits, followed by something that cannot continue a number. Anything else is left to the general
+// path (false, nothing consumed).
+struct PlainDecimal {
+    std::uint64_t digits = 0;
+    int exponent = 0; // value = digits * 10^exponent
+    bool negative = false;
+    bool integral = true; // no fraction part and no exponent were written
+    const char* stop = nullptr;
+};
+
+inline bool ScanPlainDecimal(const char* p, const char* end, PlainDecimal& out) {
+    if (p < end && *p == '-') {
+        out.negative = true;
+        ++p;
+    }
+    std::uint64_t digits = 0;
+    const char* const wholeStart = p;
+    for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+        digits = digits * 10 + digit;
+    std::ptrdiff_t count = p - wholeStart;
+    int exponent = 0;
+    if (p < end && *p == '.') {
+        out.integral = false;
+        ++p;
+        const char* const fractionStart = p;
+        for (unsigned digit; p < end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+            digits = digits * 10 + digit;
+        count += p - fractionStart;
+        exponent = -static_cast<int>(std::min<std::ptrdiff_t>(p - fractionStart, 64));
+    }
+    // Beyond 19 digits the sum may have wrapped; it is discarded then.
+    if (count == 0 || count > 19)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        bool negativeExponent = false;
+        if (q < end && (*q == '-' || *q == '+')) {
+            negativeExponent = *q == '-';
+            ++q;
+        }
+        int written = 0, value = 0;
+        while (q < end && IsDigit(*q) && written < 5) {
+            value = value * 10 + (*q - '0');
+            ++q;
+            ++written;
+        }
+        if (written == 0 || written == 5)
+            return false;
+        exponent += negativeExponent ? -value : value;
+        out.integral = false;
+        p = q;
+    }
+    if (p < end && EndsNumberBadly(*p))
+        return false;
+    out.digits = digits;
+    out.exponent = exponent;
+    out.stop = p;
+    return true;
+}
+
+// The float from_chars gives for the decimal, when one correctly rounded double operation yields it
+// exactly: the digits and the power of ten are exact doubles, so the double is correctly rounded, and it
+// rounds to the same float as the decimal unless it sits exactly halfway between two floats.
+inline bool PlainDecimalToFloat(const PlainDecimal& decimal, float& value) {
+    if (decimal.digits == 0) {
+        value = decimal.negative ? -0.0f : 0.0f;
+        return true;
+    }
+    if (decimal.digits > (std::uint64_t{1} << 53) || decimal.exponent < -22 || decimal.exponent > 22)
+        return false;
+    double wide = static_cast<double>(decimal.digits);
+    wide = decimal.exponent < 0 ? wide / kExactPowers[-decimal.exponent] : wide * kExactPowers[decimal.exponent];
+    if (!(wide >= static_cast<double>(std::numeric_limits<float>::min()) &&
+          wide < static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    const auto bits = std::bit_cast<std::uint64_t>(wide);
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    if ((bits & kBelowFloat) == (std::uint64_t{1} << 28))
+        return false;
+    const auto narrow = static_cast<float>(wide);
+    value = decimal.negative ? -narrow : narrow;
+    return true;
+}
 
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kShown = 32;
@@ -94,11 +259,14 @@ XPlace XTextTokenizer::PlaceAt(std::size_t offset) {
         placeLine_ = 1;
         placeLineStart_ = 0;
     }
-    for (std::size_t i = placeOffset_; i < offset; ++i) {
-        if (text_[i] == '\n') {
-            ++placeLine_;
-            placeLineStart_ = i + 1;
-        }
+    const char* base = text_.data();
+    const std::size_t newlines = CountNewlines(base + placeOffset_, base + offset);
+    if (newlines > 0) {
+        placeLine_ += static_cast<std::uint32_t>(newlines);
+        std::size_t last = offset;
+        while (base[last - 1] != '\n')
+            --last;
+        placeLineStart_ = last;
     }
     placeOffset_ = offset;
     XPlace place;
@@ -130,17 +298,21 @@ void XTextTokenizer::SkipBlank() {
 }
 
 void XTextTokenizer::SkipSeparators() {
-    const std::size_t size = text_.size();
+    const char* const base = text_.data();
+    const char* const end = base + text_.size();
+    const char* p = base + position_;
     for (;;) {
-        while (position_ < size && (IsSpace(text_[position_]) || text_[position_] == ',' || text_[position_] == ';'))
-            ++position_;
-        if (position_ < size && (text_[position_] == '#' || text_[position_] == '/'))
-            SkipBlank();
-        else
-            return;
-        if (position_ >= size || (text_[position_] != ',' && text_[position_] != ';' && !IsSpace(text_[position_])))
-            return;
+        while (p < end && (ClassOf(*p) & (kSpace | kSeparator)))
+            ++p;
+        if (p >= end || !(ClassOf(*p) & kCommentStart))
+            break;
+        position_ = static_cast<std::size_t>(p - base);
+        SkipBlank();
+        p = base + position_;
+        if (p >= end || !(ClassOf(*p) & (kSpace | kSeparator)))
+            break;
     }
+    position_ = static_cast<std::size_t>(p - base);
 }
 
 XToken XTextTokenizer::LexNumberOrName(std::size_t start) {
@@ -371,6 +543,13 @@ bool XTextTokenizer::ReadFloat(float& value) {
     const char* cursor = begin;
     if (cursor < end && *cursor == '+')
         ++cursor;
+    if (cursor == begin || (cursor < end && *cursor != '-')) {
+        PlainDecimal decimal;
+        if (ScanPlainDecimal(cursor, end, decimal) && PlainDecimalToFloat(decimal, value)) {
+            position_ = static_cast<std::size_t>(decimal.stop - text_.data());
+            return true;
+        }
+    }
     auto [stop, error] = std::from_chars(cursor, end, value);
     if (error != std::errc() || (stop < end && (*stop == '#' || IsNameChar(*stop) || *stop == '+'))) {
         // The rare spellings (NaN, out of range, faults) go the long way.
@@ -392,6 +571,16 @@ bool XTextTokenizer::ReadInteger(std::int64_t& value) {
     const char* cursor = begin;
     if (cursor < end && *cursor == '+')
         ++cursor;
+    if (cursor == begin || (cursor < end && *cursor != '-')) {
+        PlainDecimal decimal;
+        if (ScanPlainDecimal(cursor, end, decimal) && decimal.integral && decimal.exponent == 0 &&
+            decimal.digits <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            const auto magnitude = static_cast<std::int64_t>(decimal.digits);
+            value = decimal.negative ? -magnitude : magnitude;
+            position_ = static_cast<std::size_t>(decimal.stop - text_.data());
+            return true;
+        }
+    }
     auto [stop, error] = std::from_chars(cursor, end, value);
     if (error == std::errc::invalid_argument)
         return FailExpected("an integer");
