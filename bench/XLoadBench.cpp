@@ -13,6 +13,10 @@
 // usage: bench-xload [--grid N] [--runs N] [--keep]   (--keep leaves the generated files in place)
 
 #include "BenchSupport.h"
+#include "RigLoadFigures.h"
+#include "device/MediaDir.h"
+
+#include <QApplication>
 
 #include "scene/CD3DFrame.h"
 #include "scene/mesh/MeshFromXof.h"
@@ -84,13 +88,13 @@ std::string SphereText(std::uint32_t grid, SphereSize& size) {
     const std::uint32_t faceCount = 2 * (grid - 1) * (grid - 1);
     size = {vertexCount, faceCount};
     auto vertexIndex = [grid](std::uint32_t row, std::uint32_t column) { return row * grid + column; };
-    auto forEachTriangle = [&](auto&& emit) {
+    auto forEachTriangle = [&](auto&& visit) {
         for (std::uint32_t row = 0; row + 1 < grid; ++row)
             for (std::uint32_t column = 0; column + 1 < grid; ++column) {
                 const std::uint32_t a = vertexIndex(row, column), b = vertexIndex(row, column + 1);
                 const std::uint32_t c = vertexIndex(row + 1, column), d = vertexIndex(row + 1, column + 1);
-                emit(row, a, b, d);
-                emit(row, a, d, c);
+                visit(row, a, b, d);
+                visit(row, a, d, c);
             }
     };
     auto writeFaces = [&](TextBuilder& out) {
@@ -306,5 +310,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench-xload: files kept in %s\n", folder.c_str());
     else
         std::filesystem::remove_all(folder);
+    // The avatar rig beside the program: one build of the view's rig against Assimp reading the same files.
+    QApplication application(argc, argv);
+    bench::PrintRigLoadFigures(FindMediaFolder("vsp_fmain.x", false), options.runs);
     return 0;
 }

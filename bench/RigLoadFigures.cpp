@@ -1,0 +1,77 @@
+#include "RigLoadFigures.h"
+
+#include "BenchSupport.h"
+
+#include "avatar_view/AvatarState.h"
+#include "avatar_view/RigTable.h"
+#include "avatar_view/frmspeech.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace morvane::bench {
+
+namespace {
+
+std::vector<std::string> RigFiles(const std::string& folder) {
+    std::vector<std::string> files{folder + std::string(DefaultBackdropFile), folder + std::string(HeadFile)};
+    for (const MouthFrameEntry& entry : MouthFrameTable)
+        files.push_back(folder + std::string(entry.file));
+    return files;
+}
+
+} // namespace
+
+bool PrintRigLoadFigures(const std::string& mediaFolder, int runs) {
+    const std::string folder =
+        mediaFolder.empty() || mediaFolder.back() == '/' ? mediaFolder : mediaFolder + "/";
+    if (!QFileInfo::exists(QString::fromStdString(folder + std::string(HeadFile)))) {
+        std::fprintf(stderr, "bench-xload: no rig in %s; the rig load is not measured\n", folder.c_str());
+        return false;
+    }
+    frmspeech view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(800, 600);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(folder)); // the view takes the rig from the current folder
+    const bool created = view.CreateView();
+    QDir::setCurrent(previous);
+    if (!created) {
+        std::fprintf(stderr, "bench-xload: no 3D device for the rig load\n");
+        return false;
+    }
+    const double ours = MedianMilliseconds([&] { view.load_start(); }, runs, 1);
+
+    const std::vector<std::string> files = RigFiles(folder);
+    int read = 0;
+    for (const std::string& file : files) {
+        Assimp::Importer importer;
+        if (importer.ReadFile(file, 0))
+            ++read;
+        else
+            std::fprintf(stderr, "bench-xload: Assimp cannot read %s\n", file.c_str());
+    }
+    PrintFigure("rig_load_morvane_ms", ours);
+    PrintFigure("rig_load_assimp_files_read", read);
+    // A comparison only means something when the peer reads the same files.
+    if (read == static_cast<int>(files.size())) {
+        const double theirs = MedianMilliseconds(
+            [&] {
+                for (const std::string& file : files) {
+                    Assimp::Importer importer;
+                    importer.ReadFile(file, 0);
+                }
+            },
+            runs, 1);
+        PrintFigure("rig_load_assimp_ms", theirs);
+        PrintFigure("rig_load_speedup", ours > 0 ? theirs / ours : 0);
+    }
+    return true;
+}
+
+} // namespace morvane::bench
