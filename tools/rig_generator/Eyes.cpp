@@ -68,11 +68,9 @@ MeshPart BuildEyeball(Vector3 centre, Vector3 gaze, float grow, const std::strin
         const Vector3 p = glintCentre + (gr * std::cos(a) * 0.038f + gu * std::sin(a) * 0.03f);
         ring.push_back(part.AddVertex(p, -toward));
     }
-    const std::size_t firstGlintFace = part.faces.size();
     for (int k = 0; k < sides; ++k)
         part.AddTriangle(mid, ring[k], ring[(k + 1) % sides], glint);
     FaceAwayFrom(part, centre);
-    (void)firstGlintFace;
     return part;
 }
 
@@ -212,7 +210,6 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
             return static_cast<int>(rim);
         return static_cast<int>(skin);
     });
-    const auto ringFirst = static_cast<std::uint32_t>(part.positions.size());
     part.ComputeNormals();
     // The outer rings keep the skin's own normals so the patch cannot be told from the head around it.
     for (int r = nRoll + 4; r < rows; ++r) {
@@ -222,7 +219,6 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
             part.normals[i] = Normalize(Lerp(part.normals[i], SkinGradient(part.positions[i]), keep));
         }
     }
-    (void)ringFirst;
     if (shape.lift <= 0) {
         std::vector<std::uint32_t> ring;
         for (int c = 0; c < columns; ++c)

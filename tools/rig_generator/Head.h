@@ -1,7 +1,11 @@
 #pragma once
 // The head: its shape as a signed distance field, the ray cast that turns directions from a centre into
-// skin points, the skin lattice with the hole the mouth meshes fill, and the parts that never change
-// (eyes, lids, brows, hair, ears, neck and shoulders).
+// skin points, the skin lattice with the holes that the mouth and eye patches fill, and the other parts
+// (eyeballs, brows, hair, ears, neck and shoulders).
+//
+// Every pose and mouth is drawn over the head, never instead of it, so what changes is built either
+// as a patch that meets the head's hole vertex for vertex (mouths) or as a layer just above the head's
+// own surface with the same normals and materials (closed lids, brow covers, turned eyeballs).
 //
 // Coordinates here are centred on the view: x right, y up, z away from the viewer, the face looking
 // toward -z. The files place everything at +(2, 8, 0), which the avatar root takes back off.
@@ -111,7 +115,7 @@ struct LidShape {
 };
 MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::string& name);
 
-// Brows: raise lifts the whole brow, tilt lifts the inner end over the outer one, both in units.
+// Brows: raise lifts the whole brow, innerRaise lifts the inner end over the outer one (units).
 struct BrowShape {
     float raise = 0.0f;
     float innerRaise = 0.0f;

@@ -26,28 +26,43 @@ float HairlineHeight(Vector3 p) {
         }
     // A fringe swept from a parting on the viewer's left across the forehead, down toward the right brow.
     if (s < 1.1f) {
-        const float fringe = p.x > -0.55f ? 2.15f - 0.62f * Smoothstep(-0.55f, 1.3f, p.x)
-                                          : 2.15f - 0.2f * Smoothstep(-0.55f, -1.4f, p.x);
+        const float fringe = p.x > -0.55f ? 2.08f - 0.5f * Smoothstep(-0.55f, 1.3f, p.x)
+                                          : 2.08f - 0.18f * Smoothstep(-0.55f, -1.4f, p.x);
         const float weight = 1.0f - Smoothstep(0.8f, 1.1f, s);
         y = Mix(y, std::min(y, fringe), weight);
     }
     return y;
 }
 
-float HairThickness(Vector3 p) {
+float AboveHairlineLocal(Vector3 p) { return p.y - HairlineHeight(p); }
+
+// The hair's thickness without the ridges of its locks.
+float HairBase(Vector3 p) {
     const float a = std::fabs(std::atan2(p.x, -(p.z - 0.45f)));
     const float top = Smoothstep(0.8f, 3.2f, p.y);
-    const float full = Mix(0.26f, 0.42f, top) + 0.1f * std::exp(-std::pow((a - 1.5f) / 0.6f, 2.0f)) * Smoothstep(0.6f, 1.6f, p.y) + 0.05f * Smoothstep(1.5f, 2.8f, a);
+    float full = Mix(0.26f, 0.42f, top) + 0.1f * std::exp(-std::pow((a - 1.5f) / 0.6f, 2.0f)) * Smoothstep(0.6f, 1.6f, p.y) +
+                 0.05f * Smoothstep(1.5f, 2.8f, a);
+    // Volume swept up and over from the parting, and the parting itself.
+    const Vector3 swoop = p - Vector3{0.45f, 2.9f, -1.0f};
+    full += 0.14f * std::exp(-(swoop.x * swoop.x / 0.8f + swoop.y * swoop.y / 0.5f + swoop.z * swoop.z / 0.9f));
+    full -= 0.09f * std::exp(-std::pow((p.x + 0.6f) / 0.09f, 2.0f)) * Smoothstep(2.3f, 2.9f, p.y) * Smoothstep(0.8f, -0.6f, p.z);
     const float h = p.y - HairlineHeight(p);
     // The hair ends in a soft wall at the hairline and tucks under the skin just below it.
     const float edge = a < 1.1f ? 0.22f : 0.35f;
     if (h < 0)
         return Mix(-0.1f, 0.4f * full, Smoothstep(-0.05f, 0.0f, h));
+    return full * (0.4f + 0.6f * Smoothstep(0.0f, edge, h));
+}
+
+float HairThickness(Vector3 p) {
+    const float base = HairBase(p);
+    const float h = AboveHairlineLocal(p);
+    if (h < 0)
+        return base;
     // Locks: shallow ridges running away from the crown, fading out toward the hairline's edge.
     const Vector3 crown{-0.35f, 3.2f, 0.8f};
     const float around = std::atan2(p.x - crown.x, p.z - crown.z);
-    const float locks = 0.028f * std::sin(around * 24.0f + 0.6f * std::sin(p.y * 1.7f)) * Smoothstep(0.05f, 0.4f, h);
-    return full * (0.4f + 0.6f * Smoothstep(0.0f, edge, h)) + locks;
+    return base + 0.028f * std::sin(around * 24.0f + 0.6f * std::sin(p.y * 1.7f)) * Smoothstep(0.05f, 0.4f, h);
 }
 
 } // namespace
@@ -141,6 +156,18 @@ MeshPart BuildHair() {
     for (int c = 0; c < columns; ++c)
         part.AddTriangle(lattice.at(rows - 1, c), top, lattice.at(rows - 1, c + 1), hair);
     part.ComputeNormals();
+    // The view's light comes from below, which would light the underside of the fringe brightest; the
+    // vertex colours (which scale only the directly lit share) keep undersides dark and pick out the
+    // crests of the locks instead.
+    const Material m = HairMaterial();
+    part.colors.resize(part.positions.size());
+    for (std::size_t v = 0; v < part.positions.size(); ++v) {
+        const Vector3 n = part.normals[v];
+        const float under = 1.0f - 0.75f * Smoothstep(-0.1f, 0.7f, -n.y);
+        const float crest = 1.0f + 0.35f * Smoothstep(0.0f, 0.03f, HairThickness(part.positions[v]) - HairBase(part.positions[v]));
+        const float k = under * crest;
+        part.colors[v] = {m.diffuse.r * k, m.diffuse.g * k, m.diffuse.b * k};
+    }
     return part;
 }
 

@@ -113,13 +113,13 @@ MeshPart BuildTongue(const MouthShape& shape, float frontZ, float restY) {
         t = t * t * 0.5f + t * 0.5f;
         const float round = std::sqrt(std::max(0.02f, 1 - std::pow(1 - std::min(t / 0.16f, 1.0f), 2.0f)));
         const float phi = 2 * Pi * c / columns;
-        const float w = 0.29f * round * (1 + 0.1f * t), h = 0.09f * round;
+        const float w = 0.27f * round * (0.72f + 0.28f * Smoothstep(0.0f, 0.5f, t)), h = 0.09f * round;
         const float s = std::sin(phi);
         Vector3 p = centreLine(t) + Vector3{w * std::cos(phi), h * s * (s > 0 ? 1.0f : 0.5f) - 0.03f * (1 - std::fabs(std::cos(phi))) * (s > 0 ? -0.5f : 0.0f), 0};
         // A shallow groove along the middle of the top.
         if (s > 0)
-            p.y -= 0.02f * std::exp(-std::pow(std::cos(phi) / 0.25f, 2.0f)) * round;
-        const float bend = shape.tongueUp * 1.35f * Smoothstep(pivotT, 0.0f, t);
+            p.y -= 0.02f * std::exp(-std::pow(std::cos(phi) / 0.25f, 2.0f)) * round * Smoothstep(0.2f, 0.5f, t);
+        const float bend = shape.tongueUp * 1.15f * Smoothstep(pivotT, 0.0f, t);
         if (bend > 0)
             p = RotateAbout(p, pivot, {1, 0, 0}, bend);
         return p + Vector3{0, 0.1f * shape.tongueOut, -0.24f * shape.tongueOut};
@@ -134,10 +134,6 @@ MeshPart BuildTongue(const MouthShape& shape, float frontZ, float restY) {
     const Face probe = part.faces[first + static_cast<std::size_t>(8 * columns * 2 + columns / 4 * 2)];
     if (Cross(part.positions[probe[1]] - part.positions[probe[0]], part.positions[probe[2]] - part.positions[probe[0]]).y < 0)
         FlipFaces(part, first);
-    if (shape.tongueUp > 0) {
-        for (Vector3& p : part.positions)
-            (void)p;
-    }
     part.ComputeNormals();
     return part;
 }
@@ -221,11 +217,12 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         thick *= thickScale;
         k.bu = (W + 0.05f) * k.ca;
         k.bv = k.cv + thick + 0.012f * k.sa;
-        const auto [ou, ov] = toRectangle(k.bu, k.bv + (k.sa >= 0 ? 0.0f : 0.0f));
+        const auto [ou, ov] = toRectangle(k.bu, k.bv);
         k.ou = ou, k.ov = ov;
     }
 
-    // Neutral contact height of the closed mouth: everything inside hangs off it.
+    // How far the lips stand off the skin, from the lip edge (f = 0) to their border (f = 1): full in the
+    // middle of each lip, thinning to nothing at the corners.
     auto lipOffset = [&](float f, float t, bool upperLip) {
         const float taper = std::pow(std::max(0.0f, 1 - t * t), 0.5f);
         const float depth = (upperLip ? 0.075f : 0.095f) * (upperLip ? shape.upperThick : shape.lowerThick);
@@ -233,7 +230,6 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         return 0.012f + depth * taper * body * (1 - 0.4f * shape.press);
     };
 
-    std::vector<float> jawWeight(static_cast<std::size_t>(rows) * columns);
     const Lattice lattice = AddLatticeVertices(part, rows, columns, true, [&](int r, int c) {
         const Column& k = cols[c];
         const bool upperLip = k.sa > 0;
@@ -251,7 +247,7 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         } else if (r >= contactRow) {
             const float f = r == contactRow ? 0.0f : vermilion[r - contactRow - 1];
             u = Mix(k.cu, k.bu, f), v = Mix(k.cv, k.bv, f);
-            off = lipOffset(f, k.t, upperLip || (k.sa == 0 && false));
+            off = lipOffset(f, k.t, upperLip);
             lipness = 1;
             protrude = 1;
         } else {
@@ -295,7 +291,6 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         }
         if (jw > 0 && shape.jaw != 0)
             p = RotateAbout(p, Landmarks::JawPivot, {1, 0, 0}, -shape.jaw * jw);
-        jawWeight[static_cast<std::size_t>(r) * columns + c] = jw;
         return p;
     });
     AddLatticeFaces(part, lattice, false, [&](int r, int) {
@@ -338,22 +333,21 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         }
     }
 
-    // Teeth and tongue.
-    const float contactZ = mouthSkin.z + lipOffset(0, 0, true);
-    const float upperFrontZ = contactZ + 0.15f;
-    MeshPart upperTeeth = BuildTeeth(true, upperFrontZ, mouthSkin.y - 0.035f, "UpperTeeth");
-    MeshPart lowerTeeth = BuildTeeth(false, upperFrontZ + 0.055f, mouthSkin.y - 0.05f, "LowerTeeth");
-    MeshPart tongue = BuildTongue(shape, upperFrontZ + 0.04f, mouthSkin.y - 0.13f);
     // A closed mouth hides teeth and tongue from every side, so they are left out of it.
     if (shape.jaw <= 0 && shape.upperOpen <= 0 && shape.lowerOpen <= 0)
         return {part};
+    // Teeth and tongue. The upper teeth belong to the skull and stay put; the lower ones and the tongue
+    // ride on the jaw.
+    const float upperFrontZ = mouthSkin.z + 0.2f;
+    MeshPart upperTeeth = BuildTeeth(true, upperFrontZ, mouthSkin.y - 0.035f, "UpperTeeth");
+    MeshPart lowerTeeth = BuildTeeth(false, upperFrontZ + 0.055f, mouthSkin.y - 0.05f, "LowerTeeth");
+    MeshPart tongue = BuildTongue(shape, upperFrontZ + 0.04f, mouthSkin.y - 0.13f);
     for (Vector3& p : lowerTeeth.positions)
         p = RotateAbout(p, Landmarks::JawPivot, {1, 0, 0}, -shape.jaw);
     for (Vector3& p : tongue.positions)
         p = RotateAbout(p, Landmarks::JawPivot, {1, 0, 0}, -shape.jaw);
     lowerTeeth.ComputeNormals();
     tongue.ComputeNormals();
-    (void)jawWeight;
     return {part, upperTeeth, lowerTeeth, tongue};
 }
 

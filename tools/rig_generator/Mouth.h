@@ -8,7 +8,7 @@ namespace morvane::rig {
 
 struct MouthShape {
     float width = 0.52f;       // half the distance between the corners
-    float cornerLift = 0.0f;   // corners up (smile) or down (frown)
+    float cornerLift = 0.015f; // corners up (smile) or down (frown); a touch up at rest looks friendly
     float cornerBack = 0.0f;   // corners drawn back into the cheeks
     float upperOpen = 0.0f;    // upper lip edge lifted off the lower one, at the middle
     float lowerOpen = 0.0f;    // lower lip edge dropped, beside what the jaw does
