@@ -1,7 +1,7 @@
 // The voice as the program uses it, through a real audio server: each test plays into a null sink of its
 // own and records that sink's monitor, so what is checked is what a listener would hear. Timing checks are
 // loose sanity bounds on lengths of sound and silence; machines are noisy.
-#include "MonitorRecorder.h"
+#include "support/MonitorRecorder.h"
 
 #include "speech/voice/SpVoice.h"
 
