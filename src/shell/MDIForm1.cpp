@@ -8,6 +8,7 @@
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
 #include "speech/frmplay.h"
+#include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 
 #include <QCloseEvent>
@@ -67,6 +68,8 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     play_ = new frmplay(
         {[this] { mnuauto_Click(); }, [this] { mnuPause_Click(); }, [this] { mnuStop_Click(); }}, client_);
     count_ = new frmcount(client_);
+    settings_ = new frmsettings(this);
+    settings_->hide();
     elapsedTimer_.setInterval(ElapsedTickMs);
     connect(&elapsedTimer_, &QTimer::timeout, count_, &frmcount::Tick);
     CreateMenus();
@@ -133,6 +136,15 @@ void MDIForm1::CreateMenus() {
     });
     view->addSeparator();
     camera("Reset", "mnufront", &frmspeech::frnt_view);
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    QAction* audio = settings->addAction(QStringLiteral("Audio..."));
+    audio->setObjectName(QStringLiteral("mnuaduio"));
+    connect(audio, &QAction::triggered, this, [this] {
+        settings_->show();
+        settings_->raise();
+        settings_->activateWindow();
+    });
 }
 
 bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
@@ -150,6 +162,12 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     repo();
     CurrentMode = "studio";
     QCoreApplication::processEvents();
+    settings_->SetDecideViseme([this] { avatarView_->decide_viseme(); });
+    if (!settings_->ld_set())
+        return false;
+    SetSpeechCommands(settings_->Commands());
+    QCoreApplication::processEvents();
+    settings_->hide();
     for (int step = 0; step < CameraStartUpSteps; ++step) {
         CameraZ += CameraStepSize;
         avatarView_->zoom_in();

@@ -17,6 +17,7 @@ class frmspeech;
 class frmtalk;
 class frmplay;
 class frmcount;
+class frmsettings;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -34,8 +35,9 @@ public:
     frmtalk* ScriptEditor() const { return talk_; }
     frmplay* TalkBar() const { return play_; }
     frmcount* ElapsedTime() const { return count_; }
+    frmsettings* AudioSettings() const { return settings_; }
     bool IsElapsedTimerRunning() const { return elapsedTimer_.isActive(); }
-    // The voice's commands, once the voice exists.
+    // The voice's commands (the audio settings window's once the voice exists; tests put recorders here).
     void SetSpeechCommands(SpeechCommands commands) { speech_ = std::move(commands); }
 
     // The Talk menu.
@@ -59,6 +61,7 @@ private:
     frmtalk* talk_ = nullptr;
     frmplay* play_ = nullptr;
     frmcount* count_ = nullptr;
+    frmsettings* settings_ = nullptr;
     QMenu* editMenu_ = nullptr;
     QTimer elapsedTimer_;
     SpeechCommands speech_;

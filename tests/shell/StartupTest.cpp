@@ -1,5 +1,6 @@
-// Start-up of the main window: the camera's eight steps in, the View menu's Rotate check mark, the exit
-// question, and the end of the program when there is no 3D device.
+// Start-up of the main window: the camera's eight steps in, the voice made ready, the View menu's Rotate
+// check mark, the exit question, the end of the program when there is no 3D device, and a script spoken
+// from the Talk menu with the mouth following it.
 #include "avatar_view/AvatarState.h"
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
@@ -8,11 +9,17 @@
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
 #include "speech/frmplay.h"
+#include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
+#include "support/MonitorRecorder.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QTextEdit>
+
+#include <set>
 
 namespace morvane {
 namespace {
@@ -44,7 +51,48 @@ TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     ASSERT_NE(form.AvatarView(), nullptr);
     EXPECT_TRUE(form.AvatarView()->IsSceneReady());
     EXPECT_GE(form.AvatarView()->FramesDrawn(), 9); // the rig's first frame and the eight camera steps
+    ASSERT_NE(form.AudioSettings()->Voice(), nullptr);
+    EXPECT_FALSE(form.AudioSettings()->isVisible());
     EXPECT_TRUE(log_->messages.empty());
+
+    form.findChild<QAction*>(QStringLiteral("mnuaduio"))->trigger();
+    EXPECT_TRUE(form.AudioSettings()->isVisible());
+}
+
+TEST_F(Startup, AScriptStartedFromTheTalkMenuIsHeardAndTheMouthFollowsIt) {
+    QString whyNot;
+    std::optional<test::PrivateSink> sink = test::PrivateSink::Create(&whyNot);
+    if (!sink)
+        GTEST_SKIP() << whyNot.toStdString();
+    test::MonitorRecorder recorder(sink->name());
+    ASSERT_TRUE(recorder.start(&whyNot)) << whyNot.toStdString();
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    SavedOutputIndex = -1;
+    for (int index = 0; index < outputs.size(); ++index)
+        if (outputs[index].id() == sink->device().id())
+            SavedOutputIndex = index;
+    ASSERT_GE(SavedOutputIndex, 0);
+
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    SavedOutputIndex = DefaultOutputIndex;
+    std::set<std::string> mouthsShown;
+    QObject::connect(form.AvatarView(), &frmspeech::framePresented, [&] { mouthsShown.insert(CurrentMouth); });
+    recorder.clear();
+
+    form.ScriptEditor()->Text1()->setPlainText(QStringLiteral("Open the window, and look at the sea."));
+    form.mnuauto_Click();
+    EXPECT_TRUE(form.AudioSettings()->IsSpeaking());
+    QElapsedTimer waited;
+    waited.start();
+    while (form.AudioSettings()->IsSpeaking() && waited.elapsed() < 15000)
+        recorder.record(10);
+    EXPECT_FALSE(form.AudioSettings()->IsSpeaking());
+    EXPECT_GT(test::SoundMeasure::Of(recorder.samples()).soundSeconds(), 1.0);
+    EXPECT_GE(mouthsShown.size(), 6u) << "the mouth followed the voice";
+    form.mnuStop_Click();
+    Talking = false;
 }
 
 TEST_F(Startup, RotateFlipsTheModeAndCarriesTheCheckMark) {

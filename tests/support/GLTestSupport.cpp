@@ -30,6 +30,10 @@ private:
 
 } // namespace
 
+void InstallMessageRecorder(std::shared_ptr<MessageLog> log) {
+    SetUserMessages(std::make_unique<RecordingMessages>(std::move(log)));
+}
+
 void EnsureApplication() {
     static int argc = 1;
     static char name[] = "morvane-test";
@@ -54,7 +58,7 @@ void DeviceTest::SetUp() {
     ReleaseDeviceGlobals();
     ResetUtilGlobals();
     ResetTextureCache();
-    SetUserMessages(std::make_unique<RecordingMessages>(log_));
+    InstallMessageRecorder(log_);
     window_ = std::make_unique<DeviceWindow>();
     window_->resize(800, 600);
     window_->show();

@@ -27,6 +27,9 @@ struct MessageLog {
     int programEnds = 0;
 };
 
+// Puts a recorder in place of the message boxes and the program's end.
+void InstallMessageRecorder(std::shared_ptr<MessageLog> log);
+
 // Creates the application object once per test program (a QApplication, so widgets can be tested too).
 void EnsureApplication();
 

@@ -12,7 +12,7 @@
 //   "<" is read as markup.
 // - Pause halts the sound where it is and Resume continues it; the pause belongs to the voice, so it holds
 //   across a purge and a Speak while paused waits for Resume.
-// - Rate (-10 to 10) and Volume (0 to 100) apply from the next Speak; out-of-range values are clamped and
+// - Rate (-20 to 10) and Volume (0 to 100) apply from the next Speak; out-of-range values are clamped and
 //   read back as accepted. Format and output apply from the next stream.
 // - Events: StartStream, then the stream's Word, Sentence, Phoneme, Viseme, Bookmark, VoiceChange and
 //   AudioLevel events in the order of the sound, then EndStream. Each stream event is raised early by the

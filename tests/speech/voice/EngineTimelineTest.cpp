@@ -172,7 +172,8 @@ TEST_F(Engine, WordPositionsCountTheTextsOwnCharacters) {
 }
 
 TEST_F(Engine, EachRateStepIsFasterThanTheOneBelow) {
-    EXPECT_EQ(AcceptedRate(-20), MinimumRate);
+    EXPECT_EQ(AcceptedRate(-25), MinimumRate);
+    EXPECT_EQ(MinimumRate, -20);
     EXPECT_EQ(AcceptedRate(25), MaximumRate);
     EXPECT_EQ(AcceptedRate(-3), -3);
     EXPECT_EQ(EngineSpeedForRate(0), (EngineSpeed{175, 0}));
@@ -190,7 +191,7 @@ TEST_F(Engine, EachRateStepIsFasterThanTheOneBelow) {
         if (rate == 0)
             normal = seconds;
     }
-    EXPECT_GT(slowest / normal, 2.0); // the slowest is roughly three times as slow
+    EXPECT_GT(slowest / normal, 2.0); // the slowest is several times as slow
     EXPECT_GT(normal / previous, 2.0);
 }
 

@@ -460,8 +460,8 @@ TEST_F(Playback, DestroyingTheVoiceMidSpeechStopsEverything) {
 }
 
 TEST_F(Playback, SettingsReadBackWhatTheVoiceAccepted) {
-    voice_->SetRate(-20);
-    EXPECT_EQ(voice_->Rate(), -10);
+    voice_->SetRate(-25);
+    EXPECT_EQ(voice_->Rate(), -20);
     voice_->SetRate(7);
     EXPECT_EQ(voice_->Rate(), 7);
     voice_->SetVolume(130);

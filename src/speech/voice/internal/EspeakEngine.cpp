@@ -170,6 +170,10 @@ EspeakEngine::EspeakEngine(const QString& dataPath) {
     const QString current = QString::fromStdString(CurrentVoiceIdentifier());
     const EngineVoice* known = findVoice(current);
     defaultVoice_ = known ? known->identifier : voices_.front().identifier;
+    // The engine's default voice leads the list, so the first voice, what a first start uses, is the one
+    // the system speaks by default rather than the alphabetically first language.
+    std::stable_partition(voices_.begin(), voices_.end(),
+                          [this](const EngineVoice& voice) { return voice.identifier == defaultVoice_; });
     ok_ = true;
 }
 

@@ -25,8 +25,9 @@ struct EngineVoice {
 // What a voice token shows: the voice's name with its language.
 SpObjectToken VoiceToken(const EngineVoice& voice);
 
-// Rates run -10 (a third of the normal speed) to 10 (three times it); volumes 0 to 100.
-inline constexpr int MinimumRate = -10;
+// Rates run -20 (a ninth of the normal speed) to 10 (three times it), the range the speech panel offers;
+// volumes 0 to 100.
+inline constexpr int MinimumRate = -20;
 inline constexpr int MaximumRate = 10;
 int AcceptedRate(int rate);
 int AcceptedVolume(int volume);
