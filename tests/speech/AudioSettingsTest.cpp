@@ -268,7 +268,10 @@ TEST_F(AudioSettings, VisemesReachTheMouthAndAVoiceSwitchInTheScriptMovesTheVoic
     EXPECT_TRUE(std::any_of(mouths_.begin(), mouths_.end(), [](float id) { return id != 0; }));
 
     // A voice the list does not name leaves the selection alone.
-    window->Voice_VoiceChange(1, 0, SpObjectToken{QStringLiteral("x/none"), QStringLiteral("Nobody - xx")});
+    SpObjectToken stranger;
+    stranger.Id = QStringLiteral("x/none");
+    stranger.Description = QStringLiteral("Nobody - xx");
+    window->Voice_VoiceChange(1, 0, stranger);
     EXPECT_EQ(window->VoiceCB()->currentIndex(), english);
 }
 
