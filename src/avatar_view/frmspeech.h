@@ -4,12 +4,14 @@
 // demand, turns viseme ids into mouths, makes small random movements, and moves the camera and the
 // avatar.
 
+#include "avatar_view/DrawCostEstimate.h"
 #include "avatar_view/RigTable.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,6 +71,10 @@ public:
     void SetMediaFolder(std::string folder) { MediaFolder = std::move(folder); }
     bool IsMovementTimerActive() const { return Timer1.isActive(); }
     int FramesDrawn() const { return framesDrawn_; }
+    // How long a new mouth takes from decide_viseme until it is presented, in whole milliseconds: the
+    // voice raises its events that much early. Measured on the recent mouth changes; before the first one,
+    // on the frames drawn so far.
+    int MouthDrawCostMilliseconds() const;
     // Called after every drawn frame (benchmarks and the lip-sync measurements watch frames with it).
     void SetFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
 
@@ -104,6 +110,22 @@ private:
     std::int16_t LastDragY = 0;
     int framesDrawn_ = 0;
     std::function<void()> frameObserver_;
+
+    // Times one decide_viseme call; only a call that drew the new mouth and then presented it counts.
+    class MouthChangeTimer {
+    public:
+        explicit MouthChangeTimer(frmspeech& view);
+        ~MouthChangeTimer();
+        MouthChangeTimer(const MouthChangeTimer&) = delete;
+        MouthChangeTimer& operator=(const MouthChangeTimer&) = delete;
+
+    private:
+        frmspeech& view_;
+        int framesBefore_;
+        std::chrono::steady_clock::time_point started_;
+    };
+    DrawCostEstimate mouthCost_;
+    DrawCostEstimate frameCost_; // before the first mouth change
 };
 
 } // namespace morvane

@@ -36,6 +36,7 @@ std::string MovementMouth(int r) {
 void frmspeech::decide_viseme() {
     if (NextViseme == LastViseme)
         return;
+    const MouthChangeTimer timing(*this);
     if (NextViseme == SilenceViseme) {
         if (MouthClosed) {
             CurrentMouth = "mo";

@@ -73,6 +73,7 @@ void frmspeech::RenderScene() {
         return;
     if (!CheckDevice())
         return;
+    const auto started = std::chrono::steady_clock::now();
     ClearScene(ClearColour);
     Device3D->BeginScene();
     SceneRoot->Render(Device3D.get());
@@ -80,6 +81,8 @@ void frmspeech::RenderScene() {
     EnableOnlyCurrentMouth();
     Device3D->EndScene();
     PresentScene(nullptr);
+    if (framesDrawn_ > 0) // the first frame also compiles the shaders and uploads the rig
+        frameCost_.Add(std::chrono::steady_clock::now() - started);
     ++framesDrawn_;
     if (frameObserver_)
         frameObserver_();

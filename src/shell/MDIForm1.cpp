@@ -163,6 +163,7 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     CurrentMode = "studio";
     QCoreApplication::processEvents();
     settings_->SetDecideViseme([this] { avatarView_->decide_viseme(); });
+    settings_->SetDrawCost([this] { return avatarView_->MouthDrawCostMilliseconds(); });
     if (!settings_->ld_set())
         return false;
     SetSpeechCommands(settings_->Commands());

@@ -312,6 +312,9 @@ void frmsettings::Voice_Viseme(int, qint64, int, int VisemeType, int, int) {
     QCoreApplication::processEvents();
     if (decideViseme_)
         decideViseme_();
+    // The cost of a mouth moves with the machine's load: the voice follows it from its next event on.
+    if (drawCost_ && Voice_)
+        Voice_->SetEventLeadMilliseconds(drawCost_());
 }
 
 void frmsettings::Voice_VoiceChange(int, qint64, const SpObjectToken& token) {

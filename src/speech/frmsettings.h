@@ -49,7 +49,7 @@ public:
     // What the mouth does with a viseme: the shell hands in the avatar view's decide_viseme.
     void SetDecideViseme(std::function<void()> decideViseme) { decideViseme_ = std::move(decideViseme); }
     // How long drawing a mouth takes, in milliseconds; the voice raises its events that much earlier so
-    // the mouth is on screen when its sound is heard. Asked before every Start.
+    // the mouth is on screen when its sound is heard. Asked at every Start and after every mouth.
     void SetDrawCost(std::function<int()> drawCost) { drawCost_ = std::move(drawCost); }
 
     SpVoice* Voice() const { return Voice_.get(); }

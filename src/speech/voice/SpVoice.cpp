@@ -24,6 +24,9 @@ namespace {
 // their own), and while paused.
 constexpr int TickMilliseconds = 10;
 constexpr int PausedTickMilliseconds = 50;
+// A stream waiting for its first sound from the engine is looked at more often: that wait is heard as the
+// delay between Speak and the voice.
+constexpr int FirstSoundPollMilliseconds = 1;
 // An output whose clock has not moved for this long while it has sound to play is given up for the silent
 // clock, so that the events (and the mouth) go on.
 constexpr std::int64_t StallMilliseconds = 2500;
@@ -32,6 +35,12 @@ constexpr int IdleCloseMilliseconds = 1000;
 // Timers wake up a few milliseconds late on a busy machine: an event due this soon is raised now, so the
 // lateness of the wake-up eats into this margin rather than into the event lead.
 constexpr std::int64_t DispatchSlackMicroseconds = 2000;
+// A device output's clock is only known to about 10 ms. Qt takes what the server has played as what it has
+// read less an average of its recent latency readings; on a server that plays in blocks of 10 ms that average
+// is off by up to half a block and changes at each timing update, and measured against a null sink's monitor
+// the clock trails the sound by 0 to 9 ms. Events are raised that much earlier as well: a mouth a little
+// early passes unnoticed, one a little late does not.
+constexpr std::int64_t ClockUncertaintyMicroseconds = 10000;
 
 SpeechFailure EngineUnavailable(const QString& why) {
     return SpeechFailure{SpeechErrorKind::EngineUnavailable, why};
@@ -54,6 +63,9 @@ struct PlaybackStream {
     std::deque<QByteArray> audio;
     qsizetype frontOffset = 0;
     std::int64_t bytesWritten = 0;
+    // Silence played before the stream's sound, so that its first events can be raised ahead of their
+    // sound like all the others; the stream's own clock starts after it.
+    std::int64_t prerollMicroseconds = 0;
     std::deque<ScheduledEvent> events;
     bool synthesisDone = false;
     std::int64_t totalSamples = 0;
@@ -101,6 +113,8 @@ public:
     void watchOutput(PlaybackStream& stream, std::int64_t heard);
     void switchToSilentClock(PlaybackStream& stream, std::int64_t heard);
     bool ended(const PlaybackStream& stream, std::int64_t heard) const;
+    enum class Arming { NextTick, HandlerYield };
+    void armTimer(Arming arming);
     bool dispatch(PlaybackStream& stream, const ScheduledEvent& event, const QPointer<SpVoice>& guard);
 
     std::int64_t microseconds(std::int64_t samples) const {
@@ -108,6 +122,15 @@ public:
     }
     std::int64_t samplesAt(std::int64_t microsecondsHeard) const {
         return microsecondsHeard * engine.sampleRate() / 1'000'000;
+    }
+    // How much of the stream has been heard, in microseconds; negative during its lead-in silence.
+    std::int64_t heardInStream(const PlaybackStream& stream) const {
+        return output->heardMicroseconds() - stream.prerollMicroseconds;
+    }
+    std::int64_t leadMicroseconds() const {
+        const std::int64_t clock = output && output->audible() ? ClockUncertaintyMicroseconds : 0;
+        return static_cast<std::int64_t>(options.eventLeadMilliseconds) * 1000 + clock +
+               DispatchSlackMicroseconds;
     }
     qint64 streamBytes(const PlaybackStream& stream, std::int64_t samples) const {
         const double frames =
@@ -143,7 +166,8 @@ public:
     SpVoiceStatus status;
     // Counts the calls that change the streams, so a tick notices what an event handler did.
     quint64 changes = 0;
-    bool inTick = false;
+    // Ticks running: more than one while an event handler lets pending events run.
+    int tickDepth = 0;
 };
 
 SpVoice::Impl::Impl(SpVoice* voice, SpVoiceOptions givenOptions)
@@ -244,8 +268,8 @@ void SpVoice::Impl::purge() {
     (void)worker->takeChunks();
     if (!streams.empty() && streams.front().started) {
         const PlaybackStream& stream = streams.front();
-        const std::int64_t heard = output ? output->heardMicroseconds() : 0;
-        std::int64_t sample = samplesAt(heard);
+        const std::int64_t heard = output ? heardInStream(stream) : 0;
+        std::int64_t sample = std::max<std::int64_t>(0, samplesAt(heard));
         if (stream.synthesisDone)
             sample = std::min(sample, stream.totalSamples);
         if (stream.currentViseme != 0) {
@@ -318,18 +342,21 @@ bool SpVoice::Impl::waitUntilDone(int milliseconds) {
 }
 
 void SpVoice::Impl::kick() {
-    if (!inTick)
+    if (tickDepth == 0)
         timer.start(0);
 }
 
 void SpVoice::Impl::tick() {
-    if (inTick)
-        return;
-    inTick = true;
+    // Ticks nest: a handler that lets pending events run (as the window's viseme handler does) receives the
+    // events that fall due meanwhile inside its yield, as queued window messages would be, and can go on
+    // with the newest of them. The outer tick then finds the streams moved under it.
+    if (tickDepth > 0)
+        ++changes;
+    ++tickDepth;
     const QPointer<SpVoice> guard(q);
     if (!runTick(guard))
         return; // the voice is gone, and this with it
-    inTick = false;
+    --tickDepth;
     scheduleNext();
 }
 
@@ -374,13 +401,16 @@ bool SpVoice::Impl::runTick(const QPointer<SpVoice>& guard) {
         }
 
         feed(stream);
-        const std::int64_t heard = output->heardMicroseconds();
+        const std::int64_t heard = heardInStream(stream);
         watchOutput(stream, heard);
-        const std::int64_t lead =
-            static_cast<std::int64_t>(options.eventLeadMilliseconds) * 1000 + DispatchSlackMicroseconds;
+        // Read at every tick, so a lead changed while a stream plays applies from its next event on.
+        const std::int64_t lead = leadMicroseconds();
         while (!stream.events.empty() && microseconds(stream.events.front().sample) - lead <= heard) {
             const ScheduledEvent event = std::move(stream.events.front());
             stream.events.pop_front();
+            // The handler may hold the thread for a frame or two: the output gets all it takes first.
+            feed(stream);
+            armTimer(Arming::HandlerYield);
             if (!dispatch(stream, event, guard))
                 return false;
             if (changes != before)
@@ -408,6 +438,13 @@ bool SpVoice::Impl::runTick(const QPointer<SpVoice>& guard) {
 }
 
 void SpVoice::Impl::scheduleNext() {
+    armTimer(Arming::NextTick);
+}
+
+// Before an event is raised the timer is set for the event after it, and to fire at once if that one is
+// due already, so that a handler that yields receives it. Otherwise a due event waits at least a
+// millisecond: it is only left over when a handler changed the streams, and the next tick sorts that out.
+void SpVoice::Impl::armTimer(Arming arming) {
     if (!closing.empty()) {
         timer.start(0);
         return;
@@ -419,11 +456,12 @@ void SpVoice::Impl::scheduleNext() {
     int interval = paused ? PausedTickMilliseconds : TickMilliseconds;
     const PlaybackStream& stream = streams.front();
     if (!paused && stream.started && output && !stream.events.empty()) {
-        const std::int64_t lead =
-            static_cast<std::int64_t>(options.eventLeadMilliseconds) * 1000 + DispatchSlackMicroseconds;
         const std::int64_t wait =
-            microseconds(stream.events.front().sample) - lead - output->heardMicroseconds();
-        interval = static_cast<int>(std::clamp<std::int64_t>(wait / 1000, 1, interval));
+            microseconds(stream.events.front().sample) - leadMicroseconds() - heardInStream(stream);
+        const int soonest = arming == Arming::HandlerYield ? 0 : 1;
+        interval = static_cast<int>(std::clamp<std::int64_t>(wait / 1000, soonest, interval));
+    } else if (!paused && !stream.started) {
+        interval = FirstSoundPollMilliseconds;
     }
     timer.start(interval);
 }
@@ -468,6 +506,20 @@ void SpVoice::Impl::startOutput(PlaybackStream& stream) {
         silent = std::make_unique<SilentClockOutput>(0);
         silent->start();
         output = silent.get();
+    }
+    // Events are raised a lead before their sound; those of the stream's first moments would be due before
+    // the output even started, and come late. A little silence first gives them their lead.
+    const std::int64_t firstEvent = stream.events.empty() ? 0 : microseconds(stream.events.front().sample);
+    const std::int64_t preroll = std::max<std::int64_t>(0, leadMicroseconds() - firstEvent);
+    if (output->audible()) {
+        const PcmFormat& format = stream.playbackFormat;
+        const std::int64_t frames = preroll * format.sampleRate / 1'000'000;
+        const char silence = format.bitsPerSample == 8 ? char(0x80) : char(0);
+        if (frames > 0) // an empty block would stop the feeding
+            stream.audio.emplace_front(static_cast<qsizetype>(frames * format.bytesPerFrame()), silence);
+        stream.prerollMicroseconds = frames * 1'000'000 / format.sampleRate;
+    } else {
+        stream.prerollMicroseconds = preroll;
     }
     lastHeard = -1;
     heardMoved.restart();
@@ -520,7 +572,8 @@ void SpVoice::Impl::switchToSilentClock(PlaybackStream& stream, std::int64_t hea
     stream.audible = false;
     stream.audio.clear();
     stream.frontOffset = 0;
-    silent = std::make_unique<SilentClockOutput>(heard);
+    // The silent clock goes on from the output's position, lead-in included.
+    silent = std::make_unique<SilentClockOutput>(heard + stream.prerollMicroseconds);
     silent->start();
     output = silent.get();
 }
@@ -532,7 +585,7 @@ bool SpVoice::Impl::ended(const PlaybackStream& stream, std::int64_t heard) cons
     if (output->audible()) {
         const std::int64_t bytesPerSecond = static_cast<std::int64_t>(stream.playbackFormat.sampleRate) *
                                             stream.playbackFormat.bytesPerFrame();
-        end = std::min(end, stream.bytesWritten * 1'000'000 / bytesPerSecond);
+        end = std::min(end, stream.bytesWritten * 1'000'000 / bytesPerSecond - stream.prerollMicroseconds);
     }
     // A resampled stream can end a frame short of the engine's length.
     return heard + 2000 >= end;

@@ -16,7 +16,11 @@
 //   read back as accepted. Format and output apply from the next stream.
 // - Events: StartStream, then the stream's Word, Sentence, Phoneme, Viseme, Bookmark, VoiceChange and
 //   AudioLevel events in the order of the sound, then EndStream. Each stream event is raised early by the
-//   event lead (default 10 ms: the cost of drawing a frame) so a mouth drawn from it never lags its sound.
+//   event lead (default 10 ms: the cost of drawing a frame) so a mouth drawn from it never lags its sound;
+//   on a device, some 10 ms more for the uncertainty of its clock. A lead changed during a stream applies
+//   from the next event. A stream's sound starts after enough silence for its first events to get their
+//   lead too. A handler that lets pending events run receives, inside that yield, the events that have
+//   fallen due meanwhile (in order), as queued window messages would be.
 //   A purged stream that had started ends with a Viseme back to silence and its EndStream. Stream positions
 //   are bytes of the stream's format from the stream's start.
 // - With no audio output, or when the output fails, a stream is timed by a silent real-time clock: events
@@ -40,7 +44,7 @@ struct SpVoiceOptions {
     QString engineDataPath;
     // The audio outputs the system offers; QMediaDevices::audioOutputs() when empty (tests inject a list).
     std::function<QList<QAudioDevice>()> audioOutputs;
-    // How much earlier than their sound the stream's events are raised.
+    // How much earlier than their sound the stream's events are raised (a device adds its clock's margin).
     int eventLeadMilliseconds = 10;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -474,7 +475,12 @@ TEST_F(Playback, SettingsReadBackWhatTheVoiceAccepted) {
     EXPECT_EQ(voices.items(), voice_->GetVoices().items()); // a stable order
     EXPECT_FALSE(voices.Item(voices.Count()));
     EXPECT_EQ(voice_->Voice().GetDescription(0), QStringLiteral("English (Great Britain) - en-gb"));
-    const SpObjectToken german = voices.Item(20).value();
+    // The system's default voice leads the list; the others follow in the engine's order.
+    EXPECT_EQ(voices.Item(0).value(), voice_->Voice());
+    SpObjectToken german;
+    for (const SpObjectToken& token : voices.items())
+        if (token.Id == QStringLiteral("gmw/de"))
+            german = token;
     EXPECT_EQ(german.GetDescription(0), QStringLiteral("German - de"));
     ASSERT_TRUE(voice_->SetVoice(german));
     EXPECT_EQ(voice_->Voice(), german);
@@ -515,6 +521,33 @@ TEST_F(Playback, HandlersMayYieldAndSpeakAgainInsideAnEvent) {
     EXPECT_LT(find(Logged::End, 1)->time, find(Logged::Start, 2)->time);
     EXPECT_EQ(log_.back().kind, Logged::End);
     EXPECT_EQ(log_.back().stream, 2);
+}
+
+TEST_F(Playback, AHandlerThatYieldsReceivesTheVisemesDueMeanwhileInsideItsYield) {
+    // The window's viseme handler yields before it draws. When drawing has held the thread, the visemes that
+    // fell due meanwhile must arrive inside that yield, in order, so that only the newest mouth is drawn.
+    int depth = 0;
+    int deepest = 0;
+    bool held = false;
+    QObject::connect(voice_.get(), &SpVoice::Viseme, [&](int, qint64, int, int, int, int) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (!held) {
+            held = true;
+            QThread::msleep(200); // a slow frame or two
+        }
+        QCoreApplication::processEvents();
+        --depth;
+    });
+    const int stream = speakToTheEnd(LongScript);
+    EXPECT_GE(deepest, 2);
+    qint64 position = 0;
+    for (const Logged& entry : log_) {
+        EXPECT_EQ(entry.stream, stream);
+        EXPECT_GE(entry.position, position);
+        position = entry.position;
+    }
+    EXPECT_EQ(log_.back().kind, Logged::End);
 }
 
 TEST_F(Playback, PausedBeforeSpeakingTheScriptWaitsForResume) {
