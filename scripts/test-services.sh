@@ -13,13 +13,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# X server: the first free display from :90 on.
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp +extension GLX >"$workdir/xvfb.log" 2>&1 &
+# X server: Xvfb picks a free display itself and names it once it listens, so runs started side by side
+# never share (and then lose) one server.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension GLX 3>"$workdir/display" \
+    >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
+if [ ! -s "$workdir/display" ]; then
+    echo "error: the X server did not start:" >&2
+    cat "$workdir/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(tr -d '[:space:]' <"$workdir/display")"
 
 # Audio server, private to this run.
 export XDG_RUNTIME_DIR="$workdir/runtime"

@@ -264,16 +264,19 @@ TEST_F(AvatarView, ResizingTheViewKeepsTheProjectionInProportion) {
 
 TEST_F(AvatarView, ARebuildRequestedDuringABuildIsIgnored) {
     Create();
-    int builds = 0;
-    // A paint arriving while the rig loads asks for another build; it must be refused.
+    const CD3DFrame* before = view_->SceneRootFrame().get();
+    std::set<const CD3DFrame*> built;
+    // Any frame drawn while the rig loads (its own, or a paint) asks for another build; it must be refused.
+    // A build that went ahead would put a scene of its own in place: count the scenes drawn.
     view_->SetFrameObserver([&] {
-        if (view_->IsRigLoading()) {
-            ++builds;
+        if (view_->IsRigLoading())
             view_->load_start();
-        }
+        built.insert(view_->SceneRootFrame().get());
     });
     view_->load_start();
-    EXPECT_EQ(builds, 1);
+    built.insert(view_->SceneRootFrame().get());
+    built.erase(before);
+    EXPECT_EQ(built.size(), 1u);
     EXPECT_FALSE(view_->IsRigLoading());
 }
 
