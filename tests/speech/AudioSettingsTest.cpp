@@ -4,7 +4,7 @@
 #include "avatar_view/AvatarState.h"
 #include "speech/frmsettings.h"
 #include "support/GLTestSupport.h"
-#include "support/MonitorRecorder.h"
+#include "support/RecordedSinkTest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,24 +38,11 @@ void ResetSavedValues() {
     SpeechPaused = false;
 }
 
-class AudioSettings : public ::testing::Test {
+class AudioSettings : public RecordedSinkTest {
 protected:
     static void SetUpTestSuite() {
         EnsureApplication();
-        QString whyNot;
-        std::optional<PrivateSink> created = PrivateSink::Create(&whyNot);
-        if (!created) {
-            skipReason_ = whyNot;
-            return;
-        }
-        sink_.emplace(std::move(*created));
-        recorder_ = std::make_unique<MonitorRecorder>(sink_->name());
-        if (!recorder_->start(&whyNot))
-            skipReason_ = whyNot;
-    }
-    static void TearDownTestSuite() {
-        recorder_.reset();
-        sink_.reset();
+        StartRecordedSink();
     }
 
     void SetUp() override {
@@ -76,16 +63,6 @@ protected:
         window->SetDecideViseme([this] { mouths_.push_back(NextViseme); });
         return window;
     }
-    bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition()) {
-            if (waited.elapsed() > milliseconds)
-                return false;
-            recorder_->record(5);
-        }
-        return true;
-    }
     bool HeardSince(std::int64_t from) const { return !SoundMeasure::Of(recorder_->samples(), from).silent(); }
     // The caller's side of Pause: the flag flips after the command, whatever it did.
     static void Pause(frmsettings& window) {
@@ -94,9 +71,6 @@ protected:
         SpeechPaused = !before;
     }
 
-    static inline QString skipReason_;
-    static inline std::optional<PrivateSink> sink_;
-    static inline std::unique_ptr<MonitorRecorder> recorder_;
     std::shared_ptr<MessageLog> log_ = std::make_shared<MessageLog>();
     std::vector<float> mouths_;
 };

@@ -1,7 +1,7 @@
 // The voice as the program uses it, through a real audio server: each test plays into a null sink of its
 // own and records that sink's monitor, so what is checked is what a listener would hear. Timing checks are
 // loose sanity bounds on lengths of sound and silence; machines are noisy.
-#include "support/MonitorRecorder.h"
+#include "support/RecordedSinkTest.h"
 
 #include "speech/voice/SpVoice.h"
 
@@ -51,7 +51,7 @@ Logged Entry(Logged::Kind kind, int stream, qint64 position, int a = 0, int b = 
     return entry;
 }
 
-class Playback : public ::testing::Test {
+class Playback : public RecordedSinkTest {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -59,20 +59,7 @@ protected:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
-        QString whyNot;
-        std::optional<PrivateSink> created = PrivateSink::Create(&whyNot);
-        if (!created) {
-            skipReason_ = whyNot;
-            return;
-        }
-        sink_.emplace(std::move(*created));
-        recorder_ = std::make_unique<MonitorRecorder>(sink_->name());
-        if (!recorder_->start(&whyNot))
-            skipReason_ = whyNot;
-    }
-    static void TearDownTestSuite() {
-        recorder_.reset();
-        sink_.reset();
+        StartRecordedSink();
     }
 
     void SetUp() override {
@@ -127,16 +114,6 @@ protected:
         return voice;
     }
 
-    bool waitFor(const std::function<bool()>& condition, int milliseconds) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!condition()) {
-            if (waited.elapsed() > milliseconds)
-                return false;
-            recorder_->record(5);
-        }
-        return true;
-    }
     const Logged* find(Logged::Kind kind, int stream) const {
         for (const Logged& entry : log_)
             if (entry.kind == kind && entry.stream == stream)
@@ -154,14 +131,11 @@ protected:
         const SpeechExpected<int> spoken = voice_->Speak(text, flags);
         EXPECT_TRUE(spoken) << spoken.description().toStdString();
         const int stream = spoken ? spoken.value() : 0;
-        EXPECT_TRUE(waitFor([&] { return has(Logged::End, stream); }, 30000));
+        EXPECT_TRUE(WaitFor([&] { return has(Logged::End, stream); }, 30000));
         recorder_->record(400);
         return stream;
     }
 
-    static inline QString skipReason_;
-    static inline std::optional<PrivateSink> sink_;
-    static inline std::unique_ptr<MonitorRecorder> recorder_;
     std::vector<Logged> log_;
     std::unique_ptr<SpVoice> voice_;
 };
@@ -255,7 +229,7 @@ TEST_F(Playback, LipSyncOffsetIsMeasured) {
 
 TEST_F(Playback, PauseSilencesTheOutputAndResumeContinuesWhereItStopped) {
     ASSERT_TRUE(voice_->Speak(LongScript, ScriptFlags));
-    ASSERT_TRUE(waitFor([&] { return has(Logged::Start, 1); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::Start, 1); }, 10000));
     recorder_->record(1500);
     ASSERT_TRUE(voice_->Pause());
     EXPECT_TRUE(voice_->IsPaused());
@@ -265,7 +239,7 @@ TEST_F(Playback, PauseSilencesTheOutputAndResumeContinuesWhereItStopped) {
     const std::int64_t resumedAt = recorder_->position();
     const Clock::time_point resumeTime = Clock::now();
     ASSERT_TRUE(voice_->Resume());
-    ASSERT_TRUE(waitFor([&] { return has(Logged::End, 1); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::End, 1); }, 30000));
     recorder_->record(400);
 
     EXPECT_TRUE(SoundMeasure::Of(recorder_->samples(), pausedAt + RecordingRate / 4, resumedAt).silent());
@@ -285,13 +259,13 @@ TEST_F(Playback, PauseSilencesTheOutputAndResumeContinuesWhereItStopped) {
 
 TEST_F(Playback, SpeakingAgainWithPurgeRestartsFromTheBeginning) {
     ASSERT_TRUE(voice_->Speak(LongScript, ScriptFlags));
-    ASSERT_TRUE(waitFor([&] { return has(Logged::Start, 1); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::Start, 1); }, 10000));
     recorder_->record(1500);
     const std::int64_t restartedAt = recorder_->position();
     const SpeechExpected<int> second = voice_->Speak(LongScript, ScriptFlags);
     ASSERT_TRUE(second);
     EXPECT_EQ(second.value(), 2);
-    ASSERT_TRUE(waitFor([&] { return has(Logged::End, 2); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::End, 2); }, 30000));
     recorder_->record(400);
 
     const Logged* firstEnd = find(Logged::End, 1);
@@ -311,7 +285,7 @@ TEST_F(Playback, SpeakingAgainWithPurgeRestartsFromTheBeginning) {
 
 TEST_F(Playback, APurgeStopsTheSoundAtOnce) {
     ASSERT_TRUE(voice_->Speak(LongScript, ScriptFlags));
-    ASSERT_TRUE(waitFor([&] { return has(Logged::Start, 1); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::Start, 1); }, 10000));
     recorder_->record(1200);
     const std::int64_t stoppedAt = recorder_->position();
     const SpeechExpected<int> stop = voice_->Speak(QString(), SVSFPurgeBeforeSpeak);
@@ -445,7 +419,7 @@ TEST_F(Playback, WithoutAudioOutputsTheListSaysSoAndTheMouthStillMoves) {
 
 TEST_F(Playback, DestroyingTheVoiceMidSpeechStopsEverything) {
     ASSERT_TRUE(voice_->Speak(LongScript, ScriptFlags));
-    ASSERT_TRUE(waitFor([&] { return has(Logged::Start, 1); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::Start, 1); }, 10000));
     recorder_->record(700);
     voice_.reset();
     const std::size_t events = log_.size();
@@ -496,7 +470,7 @@ TEST_F(Playback, SettingsReadBackWhatTheVoiceAccepted) {
 TEST_F(Playback, TextsWithoutPurgeAreHeardOneAfterTheOther) {
     ASSERT_TRUE(voice_->Speak(QStringLiteral("One."), SVSFlagsAsync | SVSFIsXML));
     ASSERT_TRUE(voice_->Speak(QStringLiteral("Two."), SVSFlagsAsync | SVSFIsXML));
-    ASSERT_TRUE(waitFor([&] { return has(Logged::End, 2); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::End, 2); }, 15000));
     std::vector<std::pair<Logged::Kind, int>> streams;
     for (const Logged& entry : log_)
         if (entry.kind == Logged::Start || entry.kind == Logged::End)
@@ -516,7 +490,7 @@ TEST_F(Playback, HandlersMayYieldAndSpeakAgainInsideAnEvent) {
         }
     });
     ASSERT_TRUE(voice_->Speak(Sentence, ScriptFlags));
-    ASSERT_TRUE(waitFor([&] { return has(Logged::End, 2); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::End, 2); }, 15000));
     ASSERT_TRUE(has(Logged::End, 1));
     EXPECT_LT(find(Logged::End, 1)->time, find(Logged::Start, 2)->time);
     EXPECT_EQ(log_.back().kind, Logged::End);
@@ -558,7 +532,7 @@ TEST_F(Playback, PausedBeforeSpeakingTheScriptWaitsForResume) {
     EXPECT_TRUE(SoundMeasure::Of(recorder_->samples()).silent());
     EXPECT_EQ(voice_->Status().RunningState, SRSEIsSpeaking);
     ASSERT_TRUE(voice_->Resume());
-    ASSERT_TRUE(waitFor([&] { return has(Logged::End, 1); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return has(Logged::End, 1); }, 10000));
     recorder_->record(300);
     EXPECT_FALSE(SoundMeasure::Of(recorder_->samples()).silent());
 }
