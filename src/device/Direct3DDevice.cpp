@@ -12,7 +12,6 @@
 namespace morvane {
 
 using namespace d3d;
-using detail::FixedFunctionProgram;
 
 namespace {
 
@@ -520,10 +519,16 @@ void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIn
         gl.glActiveTexture(GL_TEXTURE0);
         gl.glBindTexture(GL_TEXTURE_2D, texture_->Bind(context_));
     }
-    const auto shading = renderStates_[D3DRS_SHADEMODE] == D3DSHADE_FLAT
-                             ? FixedFunctionProgram::Shading::Flat
-                             : FixedFunctionProgram::Shading::Gouraud;
-    renderer_->Program(shading).Use(gl, in);
+    const auto shading =
+        renderStates_[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? detail::Shading::Flat : detail::Shading::Gouraud;
+    std::string message;
+    detail::FixedFunctionProgram* program =
+        renderer_->Program(gl, detail::ProgramFeatures::Of(shading, in), message);
+    if (!program) {
+        qWarning("3D device: %s", message.c_str());
+        return;
+    }
+    program->Use(gl, in);
     gl.glDrawElements(
         GL_TRIANGLES, static_cast<GLsizei>(primitiveCount * 3), GL_UNSIGNED_INT,
         reinterpret_cast<const void*>(static_cast<std::uintptr_t>(startIndex) * sizeof(std::uint32_t)));

@@ -6,8 +6,9 @@
 namespace morvane::detail {
 
 bool DeviceRenderer::Create(QOpenGLFunctions_3_3_Core& gl, QSize backBuffer, std::string& message) {
-    if (!gouraud_.Create(gl, FixedFunctionProgram::Shading::Gouraud, message) ||
-        !flat_.Create(gl, FixedFunctionProgram::Shading::Flat, message))
+    ProgramFeatures common;
+    common.lightCount = 1;
+    if (!Program(gl, common, message))
         return false;
     gl.glGenRenderbuffers(1, &colorBuffer_);
     gl.glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
@@ -33,8 +34,9 @@ bool DeviceRenderer::Create(QOpenGLFunctions_3_3_Core& gl, QSize backBuffer, std
 }
 
 void DeviceRenderer::Release(QOpenGLFunctions_3_3_Core& gl) {
-    gouraud_.Release(gl);
-    flat_.Release(gl);
+    for (auto& [features, program] : programs_)
+        program.Release(gl);
+    programs_.clear();
     gl.glDeleteFramebuffers(1, &framebuffer_);
     gl.glDeleteRenderbuffers(1, &colorBuffer_);
     gl.glDeleteRenderbuffers(1, &depthBuffer_);
@@ -42,6 +44,16 @@ void DeviceRenderer::Release(QOpenGLFunctions_3_3_Core& gl) {
     gl.glDeleteBuffers(1, &scratchVertices_);
     gl.glDeleteBuffers(1, &scratchIndices_);
     framebuffer_ = colorBuffer_ = depthBuffer_ = vertexArray_ = scratchVertices_ = scratchIndices_ = 0;
+}
+
+FixedFunctionProgram* DeviceRenderer::Program(QOpenGLFunctions_3_3_Core& gl, const ProgramFeatures& features,
+                                              std::string& message) {
+    if (const auto found = programs_.find(features); found != programs_.end())
+        return &found->second;
+    FixedFunctionProgram program;
+    if (!program.Create(gl, features, message))
+        return nullptr;
+    return &programs_.emplace(features, program).first->second;
 }
 
 void DeviceRenderer::BindLayout(QOpenGLFunctions_3_3_Core& gl, const VertexLayout& layout) {
