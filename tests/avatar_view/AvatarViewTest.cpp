@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace morvane {
@@ -82,12 +83,21 @@ TEST_F(AvatarView, BuildsTheRigInItsOrderAndShowsOnlyTheCurrentMouthFromTheFirst
     ASSERT_EQ(view_->SceneRootFrame()->GetChildFrameCount(), 1);
     EXPECT_EQ(view_->SceneRootFrame()->GetChildFrame(0)->GetChildFrame(0), avatar);
 
-    // Even the first frame after a build draws one mouth: head, backdrop, "mo".
+    // Even the first frame after a build draws one mouth: head, backdrop, "mo". (A paint during the build
+    // may draw the old scene first; that frame is not the one looked at.)
     int draws = 0;
+    const CD3DFrame* oldScene = view_->SceneRootFrame().get();
+    std::optional<int> firstFrameDraws;
     Device3D->SetDrawObserver([&](const DrawRecord&) { ++draws; });
+    view_->SetFrameObserver([&] {
+        if (!firstFrameDraws && view_->SceneRootFrame().get() != oldScene)
+            firstFrameDraws = draws;
+        draws = 0;
+    });
     BackdropFile = std::string(SecondBackdropFile);
     view_->load_start();
-    EXPECT_EQ(draws, 3);
+    ASSERT_TRUE(firstFrameDraws.has_value());
+    EXPECT_EQ(*firstFrameDraws, 3);
     EXPECT_EQ(EnabledMouths(), std::vector<int>{0});
     EXPECT_EQ(view_->BackdropFrameOf()->GetChildMesh(0)->ObjectName, "Backdrop2");
 }
