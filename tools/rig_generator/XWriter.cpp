@@ -10,18 +10,19 @@ namespace morvane::rig {
 namespace {
 
 // Three decimals keep the files small; the finest detail of the rig is about a hundredth of a unit.
+// Every float keeps its decimal point ("1.0", never "1"), as exporters write them: some readers take
+// a comma right after an integer's digits as a decimal comma, which in the transform matrix's
+// comma-separated list ("1,0,0,0,") would merge two numbers into one.
 void Number(std::string& out, float value) {
     char buffer[32];
     if (std::fabs(value) < 0.0005f)
         value = 0.0f;
     std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(value));
     std::string text = buffer;
-    while (!text.empty() && text.back() == '0')
+    while (text.size() > 1 && text.back() == '0' && text[text.size() - 2] != '.')
         text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    if (text == "-0")
-        text = "0";
+    if (text == "-0.0")
+        text = "0.0";
     out += text;
 }
 

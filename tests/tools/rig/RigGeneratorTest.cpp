@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef MORVANE_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -160,6 +165,24 @@ TEST_F(RigGenerator, FacesAndNormalsAgree) {
         EXPECT_GT(static_cast<double>(agreeing) / faces, 0.99) << name;
     }
 }
+
+#ifdef MORVANE_HAVE_ASSIMP
+// The files keep to the common text format closely enough for another reader: Assimp (through its
+// public interface only) reads every one and finds the same faces ours does.
+TEST_F(RigGenerator, AnotherReaderReadsEveryFileAlike) {
+    for (const std::string& name : RigFileNames()) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(folder_ + "/" + name, 0);
+        ASSERT_NE(scene, nullptr) << name << ": " << importer.GetErrorString();
+        std::size_t theirs = 0, ours = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+            theirs += scene->mMeshes[m]->mNumFaces;
+        for (const PlacedMesh& m : Load(name))
+            ours += m.mesh->mesh->GetNumFaces();
+        EXPECT_EQ(theirs, ours) << name;
+    }
+}
+#endif
 
 TEST_F(RigGenerator, HeadIsCentredAndFitsTheView) {
     const auto meshes = Load("vsp_fmain.x");
