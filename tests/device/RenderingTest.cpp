@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -130,6 +131,55 @@ TEST_F(Rendering, LitQuadMatchesTheFixedFunctionFormulaAndFollowsTheFillLight) {
     ToggleFillLight();
     const QImage fillOff = DrawFrame([] { DrawQuad(0, 5); });
     EXPECT_EQ(ChannelDistance(PixelAt(fillOff, 400, 300), PixelAt(keyOnly, 400, 300)), 0);
+}
+
+// Each combination of light count, colour source and shading mode is drawn by its own shader program;
+// every one must give the formula's colour, up to the most lights the device takes.
+TEST_F(Rendering, EveryLightCountAndColourSourceMatchesTheFormula) {
+    struct Case {
+        int lights;
+        bool vertexColour;
+        bool flat;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false},  {2, false, true},
+                          {3, true, true},   {8, false, false}, {10, true, false}};
+    constexpr int MaxLights = 8; // lights enabled beyond this many are not drawn
+    constexpr std::uint32_t QuadColour = 0xFF4080C0;
+    const Vector3 normal{0, 0, -1};
+    Material8 material;
+    material.Diffuse = {0.6f, 0.5f, 0.4f, 1};
+    material.Ambient = {0.3f, 0.2f, 0.1f, 1};
+    material.Emissive = {0.05f, 0.1f, 0.15f, 0};
+    Device3D->SetMaterial(material);
+    Device3D->SetRenderState(D3DRS_AMBIENT, 0xFF101820);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lights << " lights, vertex colour " << c.vertexColour << ", flat "
+                                        << c.flat);
+        Device3D->SetRenderState(D3DRS_SHADEMODE, c.flat ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+        std::array<float, 3> ambient{16.0f / 255, 24.0f / 255, 32.0f / 255}, diffuse{};
+        for (int i = 0; i < 12; ++i) {
+            Light8 light;
+            light.Type = D3DLIGHT_DIRECTIONAL;
+            light.Direction = Vec3Normalize({0.3f * (i % 3) - 0.3f, 0.2f * (i % 2), 1});
+            light.Diffuse = {0.04f + 0.01f * i, 0.03f, 0.02f * (i % 4), 1};
+            light.Ambient = {0.01f, 0.02f * (i % 2), 0.015f, 1};
+            ASSERT_EQ(Device3D->SetLight(i, light), D3D_OK);
+            ASSERT_EQ(Device3D->LightEnable(i, i < c.lights), D3D_OK);
+            if (i >= std::min(c.lights, MaxLights))
+                continue;
+            const float facing = std::max(0.0f, Vec3Dot(normal, Vec3Scale(Vec3Normalize(light.Direction), -1)));
+            ambient[0] += light.Ambient.r, ambient[1] += light.Ambient.g, ambient[2] += light.Ambient.b;
+            diffuse[0] += light.Diffuse.r * facing, diffuse[1] += light.Diffuse.g * facing,
+                diffuse[2] += light.Diffuse.b * facing;
+        }
+        const ColorValue source = c.vertexColour ? ColorValue{0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f, 1}
+                                                 : material.Diffuse;
+        const Rgb expected{ToByte(material.Emissive.r + material.Ambient.r * ambient[0] + source.r * diffuse[0]),
+                           ToByte(material.Emissive.g + material.Ambient.g * ambient[1] + source.g * diffuse[1]),
+                           ToByte(material.Emissive.b + material.Ambient.b * ambient[2] + source.b * diffuse[2])};
+        const QImage picture = DrawFrame([&] { DrawQuad(0, 5, c.vertexColour ? QuadColour : 0); });
+        EXPECT_LE(ChannelDistance(PixelAt(picture, 400, 300), expected), 2);
+    }
 }
 
 TEST_F(Rendering, BackFacesAreCulledAndLightingOffShowsVertexColours) {
