@@ -1,8 +1,12 @@
 #include "Backdrops.h"
 
+#include "Detail.h"
 #include "Head.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace morvane::rig {
 
@@ -27,38 +31,107 @@ RgbColor MixColor(RgbColor a, RgbColor b, float t) {
     return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
 }
 
+using ColourField = std::function<RgbColor(float x, float y)>;
+
+float ColourDistance(RgbColor a, RgbColor b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
+
+// Positions along one axis of a wall, from `from` to `to`, spaced so that straight interpolation
+// between neighbours stays within the tolerance of a field whose largest second derivative across the
+// wall at a position is `bend(position)`: dense where the colours bend, sparse where they run straight.
+std::vector<float> GridLines(float from, float to, const std::function<float(float)>& bend) {
+    constexpr int Probes = 8;
+    constexpr float Shrink = 0.85f;
+    std::vector<float> lines{from};
+    for (float at = from; at < to;) {
+        float step = detail::BackdropLargestStep;
+        while (step > detail::BackdropSmallestStep) {
+            float most = 0;
+            for (int k = 0; k <= Probes; ++k)
+                most = std::max(most, bend(std::min(to, at + step * k / Probes)));
+            // Straight interpolation over a step h misses a curve by at most h^2/8 times its bend.
+            if (step * step * most / 8 <= detail::BackdropColourTolerance)
+                break;
+            step *= Shrink;
+        }
+        at = std::min(to, at + step);
+        lines.push_back(at);
+    }
+    return lines;
+}
+
+// A flat wall at depth z facing the viewer, its vertex colours taken from a field: grid lines where
+// the colours bend, and each cell split along the diagonal whose midpoint colour is nearer the field's.
+// Gouraud shading then draws the field with few triangles.
+MeshPart ColourWall(const std::string& name, const Material& material, float z, const ColourField& field) {
+    MeshPart part;
+    part.name = name;
+    const std::uint32_t m = part.AddMaterial(material);
+    constexpr float Probe = 0.05f, Sample = 0.5f;
+    auto bendAlong = [&](bool alongX) {
+        return [&, alongX](float at) {
+            float most = 0;
+            const float span = alongX ? HalfHeight : HalfWidth;
+            for (float across = -span; across <= span; across += Sample) {
+                auto f = [&](float t) { return alongX ? field(t, across) : field(across, t); };
+                const RgbColor a = f(at - Probe), b = f(at), c = f(at + Probe);
+                most = std::max({most, std::fabs(a.r - 2 * b.r + c.r), std::fabs(a.g - 2 * b.g + c.g),
+                                 std::fabs(a.b - 2 * b.b + c.b)});
+            }
+            return most / (Probe * Probe);
+        };
+    };
+    const std::vector<float> xs = GridLines(-HalfWidth, HalfWidth, bendAlong(true));
+    const std::vector<float> ys = GridLines(-HalfHeight, HalfHeight, bendAlong(false));
+    const int columns = static_cast<int>(xs.size()), rows = static_cast<int>(ys.size());
+    const Lattice grid = AddLatticeVertices(part, rows, columns, false, [&](int r, int c) {
+        return Vector3{xs[c], ys[r], z};
+    });
+    part.colors.resize(part.positions.size());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::uint32_t v = grid.at(r, c);
+            part.colors[v] = field(xs[c], ys[r]);
+            part.normals[v] = {0, 0, -1};
+        }
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c) {
+            // Corners in the order the lattice faces the viewer: up the left side, then the right.
+            const std::uint32_t a = grid.at(r, c), b = grid.at(r + 1, c), cc = grid.at(r + 1, c + 1),
+                                d = grid.at(r, c + 1);
+            const RgbColor centre = field(0.5f * (xs[c] + xs[c + 1]), 0.5f * (ys[r] + ys[r + 1]));
+            const RgbColor alongAC = MixColor(part.colors[a], part.colors[cc], 0.5f);
+            const RgbColor alongBD = MixColor(part.colors[b], part.colors[d], 0.5f);
+            if (ColourDistance(alongAC, centre) <= ColourDistance(alongBD, centre)) {
+                part.AddTriangle(a, b, cc, m);
+                part.AddTriangle(a, cc, d, m);
+            } else {
+                part.AddTriangle(a, b, d, m);
+                part.AddTriangle(b, cc, d, m);
+            }
+        }
+    return part;
+}
+
 } // namespace
 
 // A studio panel: one flat wall whose vertex colours make a soft pool of light behind the head that
 // falls off into a cool blue at the edges, with a faint horizon band low down.
 MeshPart BuildStudioBackdrop() {
-    MeshPart part;
-    part.name = "StudioPanel";
     // Lit colour = emissive + vertex colour x 0.577 for a wall facing the viewer; the material's own
     // diffuse (which also becomes its ambient) is black so the vertex colours alone shape the gradient.
-    const std::uint32_t panel = part.AddMaterial(Material{"Panel", {0, 0, 0}, 0, {}, {0.16f, 0.18f, 0.22f}});
-    part.colors.clear();
-    const int columns = 49, rows = 29;
-    const Lattice grid = AddLatticeVertices(part, rows, columns, false, [&](int r, int c) {
-        const float x = Mix(-HalfWidth, HalfWidth, static_cast<float>(c) / (columns - 1));
-        const float y = Mix(-HalfHeight, HalfHeight, static_cast<float>(r) / (rows - 1));
-        return Vector3{x, y, WallZ};
-    });
+    const Material panel{"Panel", {0, 0, 0}, 0, {}, {0.16f, 0.18f, 0.22f}};
     const RgbColor glow{1.0f, 0.98f, 0.95f}, mid{0.62f, 0.7f, 0.82f}, edge{0.2f, 0.27f, 0.42f};
-    part.colors.resize(part.positions.size());
-    for (std::size_t v = 0; v < part.positions.size(); ++v) {
-        const Vector3 p = part.positions[v];
-        const float dx = p.x / 13.0f, dy = (p.y - 1.5f) / 9.0f;
+    MeshPart part = ColourWall("StudioPanel", panel, WallZ, [&](float x, float y) {
+        const float dx = x / 13.0f, dy = (y - 1.5f) / 9.0f;
         const float r = std::sqrt(dx * dx + dy * dy);
         RgbColor c = MixColor(glow, mid, Smoothstep(0.0f, 0.75f, r));
         c = MixColor(c, edge, Smoothstep(0.6f, 1.7f, r));
         // A soft, slightly lighter band near the bottom, as where a studio wall curves into the floor.
-        const float band = std::exp(-std::pow((p.y + 7.5f) / 2.5f, 2.0f)) * 0.12f;
-        c = {std::min(1.0f, c.r + band), std::min(1.0f, c.g + band), std::min(1.0f, c.b + band)};
-        part.colors[v] = c;
-        part.normals[v] = {0, 0, -1};
-    }
-    AddLatticeFaces(part, grid, false, [&](int, int) { return static_cast<int>(panel); });
+        const float band = std::exp(-std::pow((y + 7.5f) / 2.5f, 2.0f)) * 0.12f;
+        return RgbColor{std::min(1.0f, c.r + band), std::min(1.0f, c.g + band), std::min(1.0f, c.b + band)};
+    });
     MapToFile(part);
     return part;
 }
@@ -68,26 +141,12 @@ MeshPart BuildStudioBackdrop() {
 std::vector<MeshPart> BuildStageBackdrop() {
     std::vector<MeshPart> parts;
 
-    MeshPart wall;
-    wall.name = "StageWall";
-    const std::uint32_t wallMaterial = wall.AddMaterial(Material{"StageWall", {0, 0, 0}, 0, {}, {0.04f, 0.04f, 0.08f}});
-    {
-        const int columns = 41, rows = 25;
-        const Lattice grid = AddLatticeVertices(wall, rows, columns, false, [&](int r, int c) {
-            return Vector3{Mix(-HalfWidth, HalfWidth, static_cast<float>(c) / (columns - 1)),
-                           Mix(-HalfHeight, HalfHeight, static_cast<float>(r) / (rows - 1)), WallZ + 1.0f};
-        });
-        wall.colors.resize(wall.positions.size());
-        for (std::size_t v = 0; v < wall.positions.size(); ++v) {
-            const Vector3 p = wall.positions[v];
-            const float dx = p.x / 7.5f, dy = (p.y - 0.5f) / 7.0f;
-            const float spot = std::exp(-(dx * dx + dy * dy) * 1.3f);
-            wall.colors[v] = MixColor({0.12f, 0.14f, 0.32f}, {0.85f, 0.78f, 0.62f}, spot);
-            wall.normals[v] = {0, 0, -1};
-        }
-        AddLatticeFaces(wall, grid, false, [&](int, int) { return static_cast<int>(wallMaterial); });
-    }
-    parts.push_back(wall);
+    const Material wallMaterial{"StageWall", {0, 0, 0}, 0, {}, {0.04f, 0.04f, 0.08f}};
+    parts.push_back(ColourWall("StageWall", wallMaterial, WallZ + 1.0f, [](float x, float y) {
+        const float dx = x / 7.5f, dy = (y - 0.5f) / 7.0f;
+        const float spot = std::exp(-(dx * dx + dy * dy) * 1.3f);
+        return MixColor({0.12f, 0.14f, 0.32f}, {0.85f, 0.78f, 0.62f}, spot);
+    }));
 
     MeshPart curtains;
     curtains.name = "Curtains";

@@ -1,5 +1,7 @@
 #include "Head.h"
 
+#include "Detail.h"
+
 #include <cmath>
 
 namespace morvane::rig {
@@ -15,10 +17,10 @@ MeshPart BuildEars() {
         const Vector3 out = Normalize(Vector3{side, 0.0f, -0.18f});
         const Vector3 up = Normalize(Vector3{0.0f, 1.0f, 0.18f});
         const Vector3 back = Normalize(Cross(out, up)) * side; // toward the back of the head
-        const int columns = 28;
-        const float front[] = {0.1f, 0.25f, 0.4f, 0.52f, 0.62f, 0.72f, 0.8f, 0.87f, 0.93f, 0.98f};
+        const int columns = detail::EarColumns;
+        const float front[] = {0.1f, 0.3f, 0.48f, 0.6f, 0.72f, 0.84f, 0.93f, 0.98f};
         const int frontRows = static_cast<int>(std::size(front));
-        const int rimRows = 3, backRows = 5;
+        const int rimRows = 2, backRows = 3;
         const int rows = frontRows + rimRows + backRows;
         auto outline = [](float a, float& v, float& h) {
             v = 0.3f * std::cos(a) * (1.0f + 0.14f * std::sin(a)) + 0.03f;
@@ -63,6 +65,8 @@ MeshPart BuildEars() {
                 std::swap(part.faces[f][1], part.faces[f][2]);
     }
     part.ComputeNormals();
+    // The front edge is sunk into the side of the head.
+    part.RemoveFacesWithCornersWhere([](Vector3 p) { return SkinDistance(p) < -detail::HiddenDepth; });
     return part;
 }
 

@@ -1,5 +1,7 @@
 #include "Head.h"
 
+#include "Detail.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,10 +30,11 @@ MeshPart BuildEyeball(Vector3 centre, Vector3 gaze, float grow, const std::strin
     const Vector3 g = Normalize(gaze);
     Basis(g, up, right);
     // Polar angles from the gaze: pupil, iris, its darker rim, then the white back to where the socket hides it.
-    const float polar[] = {0.05f, 0.1f, 0.16f, 0.23f, 0.31f, 0.38f, 0.425f, 0.47f, 0.55f,
-                           0.64f, 0.78f, 0.94f, 1.12f, 1.32f, 1.55f, 1.8f, 2.05f};
+    // Rings fall on the material borders (0.16, 0.425, 0.47); behind 1.75 the socket hides the eyeball
+    // even when it turns.
+    const float polar[] = {0.07f, 0.16f, 0.29f, 0.425f, 0.47f, 0.6f, 0.8f, 1.05f, 1.38f, 1.75f};
     const int rows = static_cast<int>(std::size(polar));
-    const int columns = 24;
+    const int columns = detail::EyeballColumns;
     auto point = [&](float beta, float gamma) {
         const Vector3 d = g * std::cos(beta) + (right * std::cos(gamma) + up * std::sin(gamma)) * std::sin(beta);
         return centre + d * radius;
@@ -61,7 +64,7 @@ MeshPart BuildEyeball(Vector3 centre, Vector3 gaze, float grow, const std::strin
     const std::uint32_t mid = part.AddVertex(glintCentre, -toward);
     Vector3 gu, gr;
     Basis(toward, gu, gr);
-    const int sides = 8;
+    const int sides = detail::GlintSides;
     std::vector<std::uint32_t> ring;
     for (int k = 0; k < sides; ++k) {
         const float a = 2 * Pi * k / sides;
@@ -131,12 +134,12 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
         return s;
     };
 
-    const float roll[] = {1.0f, 0.7f, 0.4f, 0.15f};
+    const float roll[] = {1.0f, 0.55f, 0.15f};
     const int nRoll = static_cast<int>(std::size(roll));
-    const float rings[] = {0.0f, -1.0f, 0.1f, 0.18f, 0.27f, 0.37f, 0.49f, 0.62f, 0.76f, 0.89f, 1.0f}; // -1: lash row
+    const float rings[] = {0.0f, -1.0f, 0.14f, 0.32f, 0.55f, 0.78f, 1.0f}; // -1: lash row
     const int nRings = static_cast<int>(std::size(rings));
     const int rows = nRoll + nRings;
-    const int columns = 48;
+    const int columns = detail::LidColumns;
 
     struct Column {
         Vector3 edge;           // on the skin, at the lid edge
@@ -212,7 +215,7 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
     });
     part.ComputeNormals();
     // The outer rings keep the skin's own normals so the patch cannot be told from the head around it.
-    for (int r = nRoll + 4; r < rows; ++r) {
+    for (int r = nRoll + 2; r < rows; ++r) {
         const float keep = Smoothstep(0.3f, 1.0f, rings[r - nRoll]);
         for (int c = 0; c < columns; ++c) {
             const std::uint32_t i = grid.at(r, c);
@@ -241,7 +244,7 @@ MeshPart BuildBrows(const BrowShape& shape, const std::string& name) {
     MeshPart part;
     part.name = name;
     const std::uint32_t brow = part.AddMaterial(BrowMaterial());
-    const int along = 22, across = 7;
+    const int along = detail::BrowColumns, across = detail::BrowRows;
     for (float side : {1.0f, -1.0f}) {
         // Path of the viewer's right brow, inner end first, in the plane of the screen.
         auto path = [&](float t) {

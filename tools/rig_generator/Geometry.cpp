@@ -85,6 +85,68 @@ void MeshPart::Translate(Vector3 offset) {
         p += offset;
 }
 
+void MeshPart::RemoveFacesWithCornersWhere(const std::function<bool(Vector3)>& hidden) {
+    std::vector<char> isHidden(positions.size());
+    for (std::size_t v = 0; v < positions.size(); ++v)
+        isHidden[v] = hidden(positions[v]);
+    std::size_t kept = 0;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const Face& face = faces[f];
+        if (isHidden[face[0]] && isHidden[face[1]] && isHidden[face[2]])
+            continue;
+        faces[kept] = face;
+        faceMaterials[kept] = faceMaterials[f];
+        ++kept;
+    }
+    faces.resize(kept);
+    faceMaterials.resize(kept);
+    RemoveUnusedVertices();
+}
+
+void MeshPart::RemoveUnusedVertices() {
+    constexpr std::uint32_t Unused = UINT32_MAX;
+    std::vector<std::uint32_t> remap(positions.size(), Unused);
+    for (const Face& face : faces)
+        for (std::uint32_t v : face)
+            remap[v] = 0;
+    std::uint32_t next = 0;
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        if (remap[v] == Unused)
+            continue;
+        remap[v] = next;
+        positions[next] = positions[v];
+        normals[next] = normals[v];
+        if (!colors.empty())
+            colors[next] = colors[v];
+        ++next;
+    }
+    positions.resize(next);
+    normals.resize(next);
+    if (!colors.empty())
+        colors.resize(next);
+    for (Face& face : faces)
+        for (std::uint32_t& v : face)
+            v = remap[v];
+}
+
+void MeshPart::GroupFacesByMaterial() {
+    std::vector<std::size_t> order(faces.size());
+    for (std::size_t f = 0; f < order.size(); ++f)
+        order[f] = f;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return faceMaterials[a] < faceMaterials[b]; });
+    std::vector<Face> sortedFaces;
+    std::vector<std::uint32_t> sortedMaterials;
+    sortedFaces.reserve(faces.size());
+    sortedMaterials.reserve(faces.size());
+    for (std::size_t f : order) {
+        sortedFaces.push_back(faces[f]);
+        sortedMaterials.push_back(faceMaterials[f]);
+    }
+    faces = std::move(sortedFaces);
+    faceMaterials = std::move(sortedMaterials);
+}
+
 Lattice AddLatticeVertices(MeshPart& part, int rows, int columns, bool wrapColumns,
                            const std::function<Vector3(int row, int column)>& position) {
     Lattice lattice;
@@ -126,9 +188,14 @@ void Zip(MeshPart& part, const std::vector<std::uint32_t>& upper, const std::vec
         l.push_back(l.front());
         lp.push_back(1.0f + lp.front());
     }
+    // Each step closes a triangle with one new diagonal; of the two possible, the shorter one. Following
+    // the parameters alone would stretch slivers across curved skin wherever the two lines are spaced
+    // very differently (a coarse border against a fine ring), and such slivers fold over.
+    auto diagonal = [&](std::uint32_t a, std::uint32_t b) { return Length(part.positions[a] - part.positions[b]); };
     std::size_t i = 0, j = 0;
     while (i + 1 < u.size() || j + 1 < l.size()) {
-        const bool advanceUpper = j + 1 >= l.size() || (i + 1 < u.size() && up[i + 1] <= lp[j + 1]);
+        const bool advanceUpper =
+            j + 1 >= l.size() || (i + 1 < u.size() && diagonal(u[i + 1], l[j]) <= diagonal(u[i], l[j + 1]));
         if (advanceUpper) {
             part.AddTriangle(u[i], u[i + 1], l[j], material);
             ++i;

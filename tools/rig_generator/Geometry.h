@@ -80,6 +80,14 @@ struct MeshPart {
     // Area-weighted face normals averaged per vertex, for the vertices in [first, end).
     void ComputeNormals(std::uint32_t first = 0, std::uint32_t end = UINT32_MAX);
     void Translate(Vector3 offset);
+    // Drops the faces whose three corners all satisfy the test (surfaces no camera can see), then the
+    // vertices no face uses any more. Vertex indices held outside the part are invalid afterwards.
+    void RemoveFacesWithCornersWhere(const std::function<bool(Vector3)>& hidden);
+    void RemoveUnusedVertices();
+    // Puts the faces of each material together, keeping their order within it: every material is then
+    // drawn with one call. The renderer draws a part material by material anyway, so the picture is the
+    // same.
+    void GroupFacesByMaterial();
     std::size_t TriangleCount() const { return faces.size(); }
 };
 

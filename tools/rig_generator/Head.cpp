@@ -1,5 +1,7 @@
 #include "Head.h"
 
+#include "Detail.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -130,10 +132,10 @@ constexpr float MouthHoleBottom = -1.1f;
 
 SkinLattice MakeSkinLattice() {
     SkinLattice s;
-    s.longitudes = WarpedSamples(104, -Pi, Pi, false, [](float a) {
+    s.longitudes = WarpedSamples(detail::SkinLongitudes, -Pi, Pi, false, [](float a) {
         return 1.0f + 2.6f * std::exp(-(a / 0.75f) * (a / 0.75f));
     });
-    s.latitudes = WarpedSamples(92, -1.38f, 1.45f, true, [](float a) {
+    s.latitudes = WarpedSamples(detail::SkinLatitudes, -1.38f, 1.45f, true, [](float a) {
         const float f = (a + 0.4f) / 0.62f;
         return 1.0f + 2.4f * std::exp(-f * f);
     });
@@ -159,12 +161,9 @@ SkinLattice MakeSkinLattice() {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             s.positions[static_cast<std::size_t>(r) * columns + c] = CastSkin(s.longitudes[c], s.latitudes[r]);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const Vector3 up = s.position(std::min(r + 1, rows - 1), c) - s.position(std::max(r - 1, 0), c);
-            const Vector3 right = s.position(r, c + 1) - s.position(r, c - 1);
-            s.normals[static_cast<std::size_t>(r) * columns + c] = Normalize(Cross(up, right));
-        }
+    // The field's own gradient: exact normals keep the coarse lattice's shading smooth.
+    for (std::size_t k = 0; k < s.positions.size(); ++k)
+        s.normals[k] = SkinGradient(s.positions[k]);
     return s;
 }
 

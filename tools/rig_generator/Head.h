@@ -35,6 +35,8 @@ Vector3 SkinGradient(Vector3 p);
 float AboveHairline(Vector3 p);
 // Skin point seen from the cast centre in the direction of a point of the face (any depth).
 Vector3 SkinToward(Vector3 target);
+// True where a point lies deeper than a margin inside the neck (above the neckline).
+bool InsideNeck(Vector3 p, float margin);
 // Flips the faces of a part that face its centre (for closed convex pieces built without care for order).
 void FaceAwayFrom(MeshPart& part, Vector3 centre);
 

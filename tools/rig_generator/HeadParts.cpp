@@ -1,5 +1,7 @@
 #include "Head.h"
 
+#include "Detail.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,7 +64,7 @@ float HairThickness(Vector3 p) {
     // Locks: shallow ridges running away from the crown, fading out toward the hairline's edge.
     const Vector3 crown{-0.35f, 3.2f, 0.8f};
     const float around = std::atan2(p.x - crown.x, p.z - crown.z);
-    return base + 0.028f * std::sin(around * 24.0f + 0.6f * std::sin(p.y * 1.7f)) * Smoothstep(0.05f, 0.4f, h);
+    return base + 0.028f * std::sin(around * detail::HairLocks + 0.6f * std::sin(p.y * 1.7f)) * Smoothstep(0.05f, 0.4f, h);
 }
 
 } // namespace
@@ -104,15 +106,13 @@ MeshPart BuildSkin() {
             index[k] = part.AddVertex(s.positions[k], s.normals[k]);
         return index[k];
     };
-    auto hidden = [&](int r, int c) { return AboveHairline(s.position(r, c)) > 0.12f; };
     for (int r = 0; r + 1 < s.rows(); ++r)
-        for (int c = 0; c < s.columns(); ++c) {
-            if (s.InHole(r, c))
-                continue;
-            if (hidden(r, c) && hidden(r + 1, c) && hidden(r, c + 1) && hidden(r + 1, c + 1))
-                continue;
-            part.AddQuad(vertex(r, c), vertex(r + 1, c), vertex(r + 1, c + 1), vertex(r, c + 1), skin);
-        }
+        for (int c = 0; c < s.columns(); ++c)
+            if (!s.InHole(r, c))
+                part.AddQuad(vertex(r, c), vertex(r + 1, c), vertex(r + 1, c + 1), vertex(r, c + 1), skin);
+    part.RemoveFacesWithCornersWhere([](Vector3 p) {
+        return AboveHairline(p) > detail::SkinUnderHair || InsideNeck(p, detail::HiddenDepth);
+    });
     return part;
 }
 
@@ -120,7 +120,7 @@ MeshPart BuildHair() {
     MeshPart part;
     part.name = "Hair";
     const std::uint32_t hair = part.AddMaterial(HairMaterial());
-    const int columns = 128;
+    const int columns = detail::HairColumns;
     const std::vector<float> longitudes = WarpedSamples(columns, -Pi, Pi, false, [](float a) {
         return 1.0f + 0.6f * std::exp(-(a / 0.9f) * (a / 0.9f));
     });
@@ -135,7 +135,7 @@ MeshPart BuildHair() {
         return 0.5f * (lo + hi);
     };
     // Rows follow the hairline: one tucked under the skin, one on the edge, then up to the crown.
-    const int rows = 28;
+    const int rows = detail::HairRows;
     std::vector<float> tucked(columns), edge(columns);
     for (int c = 0; c < columns; ++c) {
         tucked[c] = latitudeAt(longitudes[c], -0.05f);
@@ -174,54 +174,82 @@ MeshPart BuildHair() {
 // ---------------------------------------------------------------------------------------------------
 // Neck and shoulders: a lathe of rounded-rectangle sections, skin above the neckline, cloth below.
 
+namespace {
+
+struct Section {
+    float y, rx, rz, cz, squareness;
+};
+
+// From inside the head down past the bottom of the view.
+constexpr Section BodyProfile[] = {
+    {-0.6f, 0.78f, 0.76f, 0.42f, 2.0f},  {-1.6f, 0.76f, 0.78f, 0.45f, 2.0f},  {-2.4f, 0.8f, 0.82f, 0.42f, 2.0f},
+    {-2.85f, 0.95f, 0.9f, 0.4f, 2.1f},   {-3.15f, 1.6f, 1.0f, 0.38f, 2.3f},   {-3.4f, 2.4f, 1.1f, 0.38f, 2.5f},
+    {-3.7f, 2.95f, 1.2f, 0.4f, 2.7f},    {-4.1f, 3.2f, 1.28f, 0.42f, 2.8f},   {-4.7f, 3.25f, 1.32f, 0.42f, 2.8f},
+    {-5.4f, 3.2f, 1.32f, 0.42f, 2.7f},
+};
+constexpr int BodySections = static_cast<int>(std::size(BodyProfile));
+// The neckline sits between the third and fourth sections.
+constexpr float NecklineSection = 2.85f;
+
+// The section at a fractional section number (0 at the top).
+Section SectionAt(float s) {
+    const int k = std::clamp(static_cast<int>(s), 0, BodySections - 2);
+    const float t = Smoothstep(0.0f, 1.0f, s - k) * 0.6f + (s - k) * 0.4f;
+    const Section &a = BodyProfile[k], &b = BodyProfile[k + 1];
+    return Section{Mix(a.y, b.y, s - k), Mix(a.rx, b.rx, t), Mix(a.rz, b.rz, t), Mix(a.cz, b.cz, t),
+                   Mix(a.squareness, b.squareness, t)};
+}
+
+} // namespace
+
+bool InsideNeck(Vector3 p, float margin) {
+    // Above the neckline the neck is a plain lathe; find the section number of the point's height.
+    const float top = BodyProfile[0].y, bottom = SectionAt(NecklineSection).y;
+    if (p.y > top || p.y < bottom)
+        return false;
+    int k = 0;
+    while (k + 2 < BodySections && p.y < BodyProfile[k + 1].y)
+        ++k;
+    const float s = k + (p.y - BodyProfile[k].y) / (BodyProfile[k + 1].y - BodyProfile[k].y);
+    const Section sec = SectionAt(s);
+    const float x = std::fabs(p.x) / std::max(0.01f, sec.rx - margin);
+    const float z = std::fabs(p.z - sec.cz) / std::max(0.01f, sec.rz - margin);
+    return std::pow(x, sec.squareness) + std::pow(z, sec.squareness) < 1.0f;
+}
+
 MeshPart BuildBody() {
     MeshPart part;
     part.name = "Body";
     const std::uint32_t skin = part.AddMaterial(SkinMaterial());
     const std::uint32_t cloth = part.AddMaterial(ClothMaterial());
-    struct Section {
-        float y, rx, rz, cz, squareness;
-    };
-    // From inside the head down past the bottom of the view.
-    const Section profile[] = {
-        {-0.6f, 0.78f, 0.76f, 0.42f, 2.0f},  {-1.6f, 0.76f, 0.78f, 0.45f, 2.0f},  {-2.4f, 0.8f, 0.82f, 0.42f, 2.0f},
-        {-2.85f, 0.95f, 0.9f, 0.4f, 2.1f},   {-3.15f, 1.6f, 1.0f, 0.38f, 2.3f},   {-3.4f, 2.4f, 1.1f, 0.38f, 2.5f},
-        {-3.7f, 2.95f, 1.2f, 0.4f, 2.7f},    {-4.1f, 3.2f, 1.28f, 0.42f, 2.8f},   {-4.7f, 3.25f, 1.32f, 0.42f, 2.8f},
-        {-5.4f, 3.2f, 1.32f, 0.42f, 2.7f},
-    };
-    const int sections = static_cast<int>(std::size(profile));
-    const int steps = 4; // rows between two sections
-    const int rows = (sections - 1) * steps + 1;
-    const int columns = 56;
-    auto sectionAt = [&](float s) {
-        const int k = std::min(static_cast<int>(s), sections - 2);
-        const float t = Smoothstep(0.0f, 1.0f, s - k) * 0.6f + (s - k) * 0.4f;
-        const Section &a = profile[k], &b = profile[k + 1];
-        return Section{Mix(a.y, b.y, s - k), Mix(a.rx, b.rx, t), Mix(a.rz, b.rz, t), Mix(a.cz, b.cz, t),
-                       Mix(a.squareness, b.squareness, t)};
-    };
-    const float necklineRow = 2.85f * steps; // the neckline sits between the third and fourth sections
+    const int steps = detail::BodyRowsPerSection;
+    const int rows = (BodySections - 1) * steps + 1;
+    const int columns = detail::BodyColumns;
+    // Rows are counted from the top here (the lattice's own rows run upward); the neckline falls on one.
+    const int necklineRow = static_cast<int>(std::lround(NecklineSection * steps));
+    auto fromTop = [&](int latticeRow) { return rows - 1 - latticeRow; };
     const Lattice lattice = AddLatticeVertices(part, rows, columns, true, [&](int r, int c) {
-        const Section sec = sectionAt(static_cast<float>(rows - 1 - r) / steps);
+        const Section sec = SectionAt(static_cast<float>(fromTop(r)) / steps);
         const float a = 2.0f * Pi * c / columns; // 0 at the front, growing toward +x
         const float ca = -std::cos(a), sa = std::sin(a);
         const float e = 2.0f / sec.squareness;
         const float x = sec.rx * std::copysign(std::pow(std::fabs(sa), e), sa);
         const float z = sec.rz * std::copysign(std::pow(std::fabs(ca), e), ca);
         // The neckline dips at the front; the rows around it follow the dip.
-        const float rowFromNeckline = std::fabs(static_cast<float>(rows - 1 - r) - necklineRow) / steps;
-        const float dip = 0.35f * std::pow(std::max(0.0f, -ca), 2.0f) * (1.0f - Smoothstep(0.0f, 1.5f, rowFromNeckline));
+        const float sectionsFromNeckline = static_cast<float>(std::abs(fromTop(r) - necklineRow)) / steps;
+        const float dip = 0.35f * std::pow(std::max(0.0f, -ca), 2.0f) * (1.0f - Smoothstep(0.0f, 1.5f, sectionsFromNeckline));
         return Vector3{x, sec.y - dip, sec.cz + z};
     });
     AddLatticeFaces(part, lattice, false, [&](int r, int) {
-        return static_cast<float>(rows - 1 - r) - 0.5f > necklineRow ? static_cast<int>(cloth) : static_cast<int>(skin);
+        // Cell r lies between lattice rows r and r + 1, that is below row fromTop(r + 1) from the top.
+        return fromTop(r + 1) >= necklineRow ? static_cast<int>(cloth) : static_cast<int>(skin);
     });
     part.ComputeNormals();
     // A rolled collar along the neckline.
     {
         const std::uint32_t collar = part.AddMaterial(Material{"Collar", {0.18f, 0.28f, 0.35f}, 0, {}, {0.02f, 0.03f, 0.04f}});
-        const int neckRow = rows - 1 - static_cast<int>(std::lround(necklineRow - 0.25f));
-        const int around = 8;
+        const int neckRow = fromTop(necklineRow);
+        const int around = detail::CollarSegments;
         const float radius = 0.06f;
         std::vector<Vector3> centres(columns), outward(columns), across(columns);
         for (int c = 0; c < columns; ++c) {
@@ -250,9 +278,12 @@ MeshPart BuildBody() {
             }
     }
     // Close the bottom so the bust looks finished when the avatar is turned.
-    const std::uint32_t centre = part.AddVertex({0, profile[sections - 1].y, profile[sections - 1].cz}, {0, -1, 0});
+    const Section& last = BodyProfile[BodySections - 1];
+    const std::uint32_t centre = part.AddVertex({0, last.y, last.cz}, {0, -1, 0});
     for (int c = 0; c < columns; ++c)
         part.AddTriangle(lattice.at(0, c + 1), centre, lattice.at(0, c), cloth);
+    // The top of the neck lies inside the head.
+    part.RemoveFacesWithCornersWhere([](Vector3 p) { return SkinDistance(p) < -detail::HiddenDepth; });
     return part;
 }
 

@@ -1,5 +1,6 @@
 #include "Mouth.h"
 
+#include "Detail.h"
 #include "Head.h"
 
 #include <algorithm>
@@ -47,13 +48,27 @@ MeshPart BuildTeeth(bool upper, float frontZ, float edgeY, const std::string& na
     const std::uint32_t teeth = part.AddMaterial(TeethMaterial());
     const std::uint32_t gum = part.AddMaterial(GumMaterial());
     const float halfSpan = upper ? 0.47f : 0.42f;
-    const int columns = 37;
     const float height = upper ? 0.34f : 0.3f;
     const float thickness = 0.07f;
     const float dir = upper ? 1.0f : -1.0f; // from the edge toward the gum
     auto archZ = [&](float x) { return frontZ + (upper ? 1.05f : 1.2f) * x * x; };
     auto archNormal = [&](float x) { return Normalize(Vector3{(upper ? 2.1f : 2.4f) * x, 0, -1}); };
     const float bounds[] = {0.0f, 0.118f, 0.215f, 0.305f, 0.39f};
+    // Columns on every notch between two teeth and halfway between notches, so that each tooth shows
+    // with the fewest columns.
+    std::vector<float> columnX{-halfSpan, halfSpan};
+    for (std::size_t i = 0; i < std::size(bounds); ++i) {
+        const float next = i + 1 < std::size(bounds) ? bounds[i + 1] : halfSpan;
+        for (float x : {bounds[i], 0.5f * (bounds[i] + next)})
+            if (x < halfSpan) {
+                columnX.push_back(x);
+                if (x > 0)
+                    columnX.push_back(-x);
+            }
+    }
+    std::sort(columnX.begin(), columnX.end());
+    columnX.erase(std::unique(columnX.begin(), columnX.end()), columnX.end());
+    const int columns = static_cast<int>(columnX.size());
     auto edge = [&](float x) {
         float notch = 0;
         for (float b : bounds)
@@ -62,16 +77,16 @@ MeshPart BuildTeeth(bool upper, float frontZ, float edgeY, const std::string& na
         return edgeY + dir * (0.055f * t * t + 0.022f * notch);
     };
     // Rows: front face from the gum down to the edge, round the edge, back face up again.
-    const float frontRows[] = {1.0f, 0.72f, 0.5f, 0.32f, 0.18f, 0.08f, 0.0f};
+    const float frontRows[] = {1.0f, 0.55f, 0.2f, 0.0f};
     const int nFront = static_cast<int>(std::size(frontRows));
-    const float roundAngles[] = {0.55f, 1.1f, 1.57f, 2.05f, 2.6f};
+    const float roundAngles[] = {0.8f, 1.57f, 2.35f};
     const int nRound = static_cast<int>(std::size(roundAngles));
-    const float backRows[] = {0.0f, 0.4f, 1.0f};
+    const float backRows[] = {0.0f, 1.0f};
     const int nBack = static_cast<int>(std::size(backRows));
     const int rows = nFront + nRound + nBack;
     const float radius = thickness * 0.5f;
     const Lattice lattice = AddLatticeVertices(part, rows, columns, false, [&](int r, int c) {
-        const float x = Mix(-halfSpan, halfSpan, static_cast<float>(c) / (columns - 1));
+        const float x = columnX[c];
         const Vector3 n = archNormal(x);
         const Vector3 front{x, 0, archZ(x)};
         const float e = edge(x);
@@ -89,8 +104,8 @@ MeshPart BuildTeeth(bool upper, float frontZ, float edgeY, const std::string& na
     AddLatticeFaces(part, lattice, false, [&](int r, int) {
         return static_cast<int>(r == 0 ? gum : teeth);
     });
-    // Front faces must face the viewer.
-    const Face probe = part.faces[first + static_cast<std::size_t>(2 * (columns - 1) * 2 + columns)];
+    // Front faces must face the viewer (the probe is in the middle of the front's last row of cells).
+    const Face probe = part.faces[first + static_cast<std::size_t>((nFront - 2) * (columns - 1) * 2 + columns)];
     if (Cross(part.positions[probe[1]] - part.positions[probe[0]], part.positions[probe[2]] - part.positions[probe[0]]).z > 0)
         FlipFaces(part, first);
     part.ComputeNormals();
@@ -101,7 +116,7 @@ MeshPart BuildTongue(const MouthShape& shape, float frontZ, float restY) {
     MeshPart part;
     part.name = "Tongue";
     const std::uint32_t tongue = part.AddMaterial(TongueMaterial());
-    const int columns = 24, rows = 16;
+    const int columns = detail::TongueColumns, rows = detail::TongueRows;
     auto centreLine = [&](float t) {
         return Vector3{0, restY + 0.05f * t + 0.16f * shape.tongueBack * Smoothstep(0.35f, 0.85f, t),
                        frontZ + 0.13f + 0.8f * t};
@@ -130,8 +145,8 @@ MeshPart BuildTongue(const MouthShape& shape, float frontZ, float restY) {
     const std::uint32_t tip = part.AddVertex(centreLine(0) + Vector3{0, 0.1f * shape.tongueOut, -0.24f * shape.tongueOut - 0.01f});
     for (int c = 0; c < columns; ++c)
         part.AddTriangle(tip, lattice.at(0, c), lattice.at(0, c + 1), tongue);
-    // The top of the tongue must face up.
-    const Face probe = part.faces[first + static_cast<std::size_t>(8 * columns * 2 + columns / 4 * 2)];
+    // The top of the tongue must face up (the probe is a quarter turn round, toward the back).
+    const Face probe = part.faces[first + static_cast<std::size_t>((rows / 2) * columns * 2 + columns / 4 * 2)];
     if (Cross(part.positions[probe[1]] - part.positions[probe[0]], part.positions[probe[2]] - part.positions[probe[0]]).y < 0)
         FlipFaces(part, first);
     part.ComputeNormals();
@@ -168,15 +183,15 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
     };
 
     // Ring layout, inside of the mouth first.
-    const float pouch[] = {1.0f, 0.72f, 0.48f, 0.3f, 0.17f};
-    const float roll[] = {0.1f, 0.055f, 0.022f};
-    const float vermilion[] = {0.12f, 0.3f, 0.5f, 0.7f, 0.86f, 1.0f};
-    const float skinRings[] = {0.04f, 0.1f, 0.18f, 0.28f, 0.4f, 0.54f, 0.7f, 0.85f, 1.0f};
+    const float pouch[] = {1.0f, 0.55f, 0.25f};
+    const float roll[] = {0.08f, 0.03f};
+    const float vermilion[] = {0.2f, 0.5f, 0.8f, 1.0f};
+    const float skinRings[] = {0.06f, 0.2f, 0.4f, 0.65f, 1.0f};
     const int nPouch = static_cast<int>(std::size(pouch)), nRoll = static_cast<int>(std::size(roll));
     const int nVermilion = static_cast<int>(std::size(vermilion)), nSkin = static_cast<int>(std::size(skinRings));
     const int contactRow = nPouch + nRoll;
     const int rows = contactRow + 1 + nVermilion + nSkin;
-    const int columns = 72;
+    const int columns = detail::MouthColumns;
 
     const float W = shape.width;
     const float stretch = Mix(1.0f, std::sqrt(0.5f / W), 0.7f);
@@ -293,7 +308,11 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
             p = RotateAbout(p, Landmarks::JawPivot, {1, 0, 0}, -shape.jaw * jw);
         return p;
     });
+    // Lips that meet along their whole edge hide the inside of the mouth from every side.
+    const bool sealed = shape.jaw <= 0 && shape.upperOpen <= 0 && shape.lowerOpen <= 0 && shape.tuck <= 0;
     AddLatticeFaces(part, lattice, false, [&](int r, int) {
+        if (sealed && r < contactRow)
+            return -1;
         if (r < nPouch)
             return static_cast<int>(inside);
         if (r < contactRow)
@@ -303,13 +322,15 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         return static_cast<int>(skin);
     });
     // Close the back of the pouch.
-    Vector3 back{};
-    for (int c = 0; c < columns; ++c)
-        back += part.positions[lattice.at(0, c)];
-    back = back * (1.0f / columns) + Vector3{0, 0, 0.05f};
-    const std::uint32_t backVertex = part.AddVertex(back);
-    for (int c = 0; c < columns; ++c)
-        part.AddTriangle(backVertex, lattice.at(0, c), lattice.at(0, c + 1), inside);
+    if (!sealed) {
+        Vector3 back{};
+        for (int c = 0; c < columns; ++c)
+            back += part.positions[lattice.at(0, c)];
+        back = back * (1.0f / columns) + Vector3{0, 0, 0.05f};
+        const std::uint32_t backVertex = part.AddVertex(back);
+        for (int c = 0; c < columns; ++c)
+            part.AddTriangle(backVertex, lattice.at(0, c), lattice.at(0, c + 1), inside);
+    }
 
     // Stitch the outer ring to the head's border.
     std::vector<std::uint32_t> rim;
@@ -333,6 +354,7 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         }
     }
 
+    part.RemoveUnusedVertices();
     // A closed mouth hides teeth and tongue from every side, so they are left out of it.
     if (shape.jaw <= 0 && shape.upperOpen <= 0 && shape.lowerOpen <= 0)
         return {part};

@@ -92,6 +92,9 @@ std::vector<RigFile> BuildRig() {
     stage.comment = "Morvane avatar backdrop: a stage with curtains (half size).";
     stage.meshes = BuildStageBackdrop();
     files.push_back({"mv_bg1.x", stage});
+    for (RigFile& file : files)
+        for (MeshPart& part : file.frame.meshes)
+            part.GroupFacesByMaterial();
     return files;
 }
 
