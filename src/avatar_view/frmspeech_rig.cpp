@@ -5,9 +5,14 @@
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
 #include "scene/CD3DFrame.h"
+#include "scene/XFilePrefetch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+
+#include <array>
+#include <string>
+#include <vector>
 
 namespace morvane {
 
@@ -16,6 +21,15 @@ void frmspeech::load_start() {
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     RigLoading = true;
+    // Every file of the rig is parsed ahead on worker threads while the frames are filled here in order.
+    const std::string backdropPath = MediaFolder + BackdropFile;
+    const std::string headPath = MediaFolder + std::string(HeadFile);
+    std::array<std::string, MouthFrameCount> mouthPaths;
+    for (int i = 0; i < MouthFrameCount; ++i)
+        mouthPaths[i] = MediaFolder + std::string(MouthFrameTable[i].file);
+    std::vector<std::string> rigFiles{backdropPath, headPath};
+    rigFiles.insert(rigFiles.end(), mouthPaths.begin(), mouthPaths.end());
+    XFilePrefetch prefetch(std::move(rigFiles));
 
     auto avatarRoot = std::make_shared<CD3DFrame>();
     auto head = std::make_shared<CD3DFrame>();
@@ -27,10 +41,10 @@ void frmspeech::load_start() {
 
     // A file that cannot be loaded leaves its frame empty: that part is simply not drawn.
     Direct3DDevice* device = Device3D.get();
-    backdrop->InitFromFile(device, MediaFolder + BackdropFile, nullptr, nullptr);
-    head->InitFromFile(device, MediaFolder + std::string(HeadFile), nullptr, nullptr);
+    backdrop->InitFromFile(device, backdropPath, nullptr, nullptr, &prefetch);
+    head->InitFromFile(device, headPath, nullptr, nullptr, &prefetch);
     for (int i = 0; i < MouthFrameCount; ++i)
-        mouths[i]->InitFromFile(device, MediaFolder + std::string(MouthFrameTable[i].file), nullptr, nullptr);
+        mouths[i]->InitFromFile(device, mouthPaths[i], nullptr, nullptr, &prefetch);
     backdrop->SetScale(BackdropScale);
     if (Device3D)
         Device3D->SetRenderState(d3d::D3DRS_AMBIENT, RigAmbientState);

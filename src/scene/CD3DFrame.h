@@ -17,6 +17,7 @@ class CD3DMesh;
 class CD3DAnimation;
 class D3DXMesh;
 class Direct3DDevice;
+class XFilePrefetch;
 
 namespace xfile {
 class XFileDataObject;
@@ -111,9 +112,11 @@ public:
 
     // Fills the frame from an .x file: top-level frames become children, top-level meshes its meshes,
     // animation sets go to the animation receiver when one is given. False when the file cannot be read.
+    // A file the prefetch holds is taken from it instead of being read here.
     bool InitFromFile(Direct3DDevice* device, const std::string& file,
                       const std::shared_ptr<CD3DFrame>& parent,
-                      const std::shared_ptr<CD3DAnimation>& animationParent);
+                      const std::shared_ptr<CD3DAnimation>& animationParent,
+                      XFilePrefetch* prefetch = nullptr);
     // Reads one frame data object into this (new) frame, attaching it to the parent first.
     bool LoadFrameData(Direct3DDevice* device, xfile::XFileDataObject& object,
                        const std::shared_ptr<CD3DFrame>& parent);

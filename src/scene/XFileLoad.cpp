@@ -9,6 +9,7 @@
 #include "scene/CD3DAnimation.h"
 #include "scene/CD3DFrame.h"
 #include "scene/CD3DMesh.h"
+#include "scene/XFilePrefetch.h"
 #include "scene/xfile/XFileReader.h"
 
 #include <cstring>
@@ -35,17 +36,16 @@ bool ReadMatrix(const xfile::XFileDataObject& object, std::size_t offset, Matrix
 
 bool CD3DFrame::InitFromFile(Direct3DDevice* device, const std::string& file,
                              const std::shared_ptr<CD3DFrame>& parent,
-                             const std::shared_ptr<CD3DAnimation>& animationParent) {
-    xfile::XFileReader reader;
-    reader.RegisterDefaultTemplates();
-    bool firstAttempt = true;
-    auto enumeration = reader.CreateEnumObject(std::filesystem::path(file));
-    if (!enumeration) {
-        firstAttempt = false;
-        enumeration = reader.CreateEnumObject(std::filesystem::path(MediaPath + file));
-        if (!enumeration)
-            return false;
-    }
+                             const std::shared_ptr<CD3DAnimation>& animationParent, XFilePrefetch* prefetch) {
+    std::optional<OpenedXFile> opened;
+    if (prefetch)
+        opened = prefetch->Take(file);
+    if (!opened)
+        opened = OpenXFileForFrame(file, MediaPath);
+    auto& enumeration = opened->enumeration;
+    if (!enumeration)
+        return false;
+    const bool firstAttempt = opened->underOwnName;
     const auto self = shared_from_this();
     while (auto object = enumeration->GetNextDataObject()) {
         const std::string_view type = object->GetType();

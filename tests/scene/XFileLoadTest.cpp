@@ -6,12 +6,14 @@
 #include "scene/CD3DAnimation.h"
 #include "scene/CD3DFrame.h"
 #include "scene/CD3DMesh.h"
+#include "scene/XFilePrefetch.h"
 #include "scene/xfile/XFile.h"
 #include "scene/xfile/XFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -238,6 +240,35 @@ TEST_F(XFileLoad, EveryEncodingGivesTheSameTree) {
         ASSERT_TRUE(frame->InitFromFile(nullptr, path, nullptr, nullptr));
         EXPECT_EQ(Describe(*frame), expected);
     }
+}
+
+// Files parsed ahead on worker threads fill frames exactly as reading them in place does, in both error
+// modes; a file the prefetch does not hold (not in its set, or taken already) is read in place.
+TEST_F(XFileLoad, FilesParsedAheadFillFramesAsReadingInPlaceDoes) {
+    const std::string nested = folder_.Write("nested.x", NestedScene);
+    const std::string faulty = folder_.Write("faulty.x", FaultyScene);
+    folder_.Write("media-only.x", FaultyScene);
+    MediaPath = folder_.Path() + "/";
+    const std::string missing = folder_.Path() + "/missing.x";
+    const std::vector<std::string> set{nested, faulty, "media-only.x", missing, nested};
+    const std::vector<std::string> loads{nested, faulty, "media-only.x", missing, nested, nested, "loose.x"};
+    folder_.Write("loose.x", std::string(Header) + QuadMesh("Loose"));
+
+    auto describeLoad = [](const std::string& file, XFilePrefetch* prefetch) {
+        auto frame = std::make_shared<CD3DFrame>();
+        auto parent = std::make_shared<CD3DFrame>();
+        const bool ok = frame->InitFromFile(nullptr, file, parent, nullptr, prefetch);
+        return std::to_string(ok) + " attached " + std::to_string(parent->GetChildFrameCount()) + "\n" +
+               Describe(*frame);
+    };
+    for (unsigned workers : {1u, 3u}) {
+        XFilePrefetch prefetch(set, workers);
+        for (const std::string& file : loads) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << file);
+            EXPECT_EQ(describeLoad(file, &prefetch), describeLoad(file, nullptr));
+        }
+    }
+    MediaPath.clear();
 }
 
 TEST_F(XFileLoad, WholeFileMeshLoadPlacesEveryMeshByItsFrames) {
