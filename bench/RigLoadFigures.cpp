@@ -5,6 +5,7 @@
 #include "avatar_view/AvatarState.h"
 #include "avatar_view/RigTable.h"
 #include "avatar_view/frmspeech.h"
+#include "scene/CD3DFrame.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 
 namespace morvane::bench {
 
@@ -48,6 +50,14 @@ bool PrintRigLoadFigures(const std::string& mediaFolder, int runs) {
     const double ours = MedianMilliseconds([&] { view.load_start(); }, runs, 1);
 
     const std::vector<std::string> files = RigFiles(folder);
+    // What Assimp's reading does, and no more: every file read into frames and meshes on one thread,
+    // nothing drawn or handed to the device.
+    const double oursRead = MedianMilliseconds(
+        [&] {
+            for (const std::string& file : files)
+                std::make_shared<CD3DFrame>()->InitFromFile(nullptr, file, nullptr, nullptr);
+        },
+        runs, 1);
     int read = 0;
     for (const std::string& file : files) {
         Assimp::Importer importer;
@@ -57,6 +67,7 @@ bool PrintRigLoadFigures(const std::string& mediaFolder, int runs) {
             std::fprintf(stderr, "bench-xload: Assimp cannot read %s\n", file.c_str());
     }
     PrintFigure("rig_load_morvane_ms", ours);
+    PrintFigure("rig_read_morvane_ms", oursRead);
     PrintFigure("rig_load_assimp_files_read", read);
     // A comparison only means something when the peer reads the same files.
     if (read == static_cast<int>(files.size())) {
@@ -70,6 +81,7 @@ bool PrintRigLoadFigures(const std::string& mediaFolder, int runs) {
             runs, 1);
         PrintFigure("rig_load_assimp_ms", theirs);
         PrintFigure("rig_load_speedup", ours > 0 ? theirs / ours : 0);
+        PrintFigure("rig_read_speedup", oursRead > 0 ? theirs / oursRead : 0);
     }
     return true;
 }
