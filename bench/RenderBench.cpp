@@ -1,5 +1,6 @@
 // Cost of frames on the real device: an empty frame (clear and present, finished on the device) is the
-// baseline; a frame of the whole avatar rig (one RenderScene of the view) is measured against it.
+// baseline; a frame of the whole avatar rig (one RenderScene of the view) is measured against it, and
+// a frame of its backdrop alone.
 #include "BenchSupport.h"
 
 #include "avatar_view/AvatarState.h"
@@ -10,11 +11,13 @@
 #include "device/D3DUtil.h"
 #include "device/DeviceWindow.h"
 #include "device/MediaDir.h"
+#include "scene/CD3DFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
 #include <cstdio>
+#include <string>
 
 using namespace morvane;
 
@@ -58,13 +61,24 @@ bool MeasureRigFrame(int width, int height) {
     ProcessEventsFor(200);
     CameraZ = -14;
     view.zoom_in();
-    const double ms = bench::MedianMilliseconds(
-        [&] {
-            view.RenderScene();
-            Device3D->Finish();
-        },
-        100, 5);
-    bench::PrintFigure("rig_frame_" + std::to_string(width) + "x" + std::to_string(height) + "_ms", ms);
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    auto measure = [&] {
+        return bench::MedianMilliseconds(
+            [&] {
+                view.RenderScene();
+                Device3D->Finish();
+            },
+            100, 5);
+    };
+    bench::PrintFigure("rig_frame_" + size + "_ms", measure());
+    // The backdrop alone fills every pixel: on a software rasteriser that fill is a large share of the
+    // rig frame whatever the backdrop's mesh, so it is shown on its own.
+    const std::string mouth = CurrentMouth;
+    view.HeadFrameOf()->Enabled = false;
+    CurrentMouth = "none";
+    bench::PrintFigure("backdrop_only_frame_" + size + "_ms", measure());
+    view.HeadFrameOf()->Enabled = true;
+    CurrentMouth = mouth;
     return true;
 }
 
