@@ -7,8 +7,8 @@
 
 namespace morvane::bench {
 
-// Prints rig_load_morvane_ms, rig_read_morvane_ms, rig_load_assimp_ms and both speedups; false (with a message) when
-// the media folder holds no rig or no device can be made.
+// Prints rig_load_morvane_ms, rig_read_morvane_ms, rig_load_assimp_ms and both speedups; false (with a
+// message) when the media folder holds no rig or no device can be made.
 bool PrintRigLoadFigures(const std::string& mediaFolder, int runs);
 
 } // namespace morvane::bench

@@ -105,16 +105,21 @@ std::string SphereText(std::uint32_t grid, SphereSize& size) {
         });
     };
     auto position = [grid](std::uint32_t row, std::uint32_t column) {
-        const float theta = std::numbers::pi_v<float> * (static_cast<float>(row) + 0.5f) / static_cast<float>(grid);
-        const float phi = 2 * std::numbers::pi_v<float> * static_cast<float>(column) / static_cast<float>(grid - 1);
-        return std::array<float, 3>{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+        const float theta =
+            std::numbers::pi_v<float> * (static_cast<float>(row) + 0.5f) / static_cast<float>(grid);
+        const float phi =
+            2 * std::numbers::pi_v<float> * static_cast<float>(column) / static_cast<float>(grid - 1);
+        return std::array<float, 3>{std::sin(theta) * std::cos(phi), std::cos(theta),
+                                    std::sin(theta) * std::sin(phi)};
     };
 
     TextBuilder out;
     out.Reserve(static_cast<std::size_t>(vertexCount) * 100 + static_cast<std::size_t>(faceCount) * 50);
     out << "xof 0303txt 0032\n"
-        << "Frame Head {\n FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n"
-        << " Mesh Sphere {\n" << vertexCount << ";\n";
+        << "Frame Head {\n FrameTransformMatrix {\n  "
+           "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n"
+        << " Mesh Sphere {\n"
+        << vertexCount << ";\n";
     for (std::uint32_t row = 0; row < grid; ++row)
         for (std::uint32_t column = 0; column < grid; ++column) {
             const auto p = position(row, column);
@@ -237,10 +242,12 @@ int main(int argc, char** argv) {
     const std::string text = SphereText(static_cast<std::uint32_t>(options.grid), size);
     bench::PrintFigure("xload_vertices", size.vertices);
     bench::PrintFigure("xload_faces", size.faces);
-    const std::span<const std::uint8_t> textBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const std::span<const std::uint8_t> textBytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                  text.size());
     auto parsed = xfile::ReadXFile(textBytes, "sphere.x");
     if (!parsed) {
-        std::fprintf(stderr, "bench-xload: generated text does not read back: %s\n", parsed.Error().message.c_str());
+        std::fprintf(stderr, "bench-xload: generated text does not read back: %s\n",
+                     parsed.Error().message.c_str());
         return 1;
     }
 
@@ -276,7 +283,8 @@ int main(int argc, char** argv) {
         bench::PrintFigure(prefix + "_file_mb", megabytes);
 
         if (LoadMeshOurs(path) != size.faces) {
-            std::fprintf(stderr, "bench-xload: %s: the mesh came back with another face count\n", path.c_str());
+            std::fprintf(stderr, "bench-xload: %s: the mesh came back with another face count\n",
+                         path.c_str());
             return 1;
         }
         const double meshMs = bench::MedianMilliseconds([&] { LoadMeshOurs(path); }, options.runs, 1);

@@ -195,15 +195,16 @@ void frmsettings::ConnectVoiceEvents() {
 }
 
 void frmsettings::ShowInitializationError(const QString& description) {
-    const std::string text = "Error in initialization: \r\n\r\n" + description.toStdString() +
-                             "\r\n\r\nShutting down.";
+    const std::string text =
+        "Error in initialization: \r\n\r\n" + description.toStdString() + "\r\n\r\nShutting down.";
     Messages().ShowMessage(text, InitializationTitle, MessageIcon::Critical);
     Voice_.reset();
     Messages().EndProgram();
 }
 
 SpeechResult frmsettings::ApplyVoice() {
-    const SpeechExpected<SpObjectToken> token = Voice_->GetVoices(QString(), QString()).Item(voiceCB_->currentIndex());
+    const SpeechExpected<SpObjectToken> token =
+        Voice_->GetVoices(QString(), QString()).Item(voiceCB_->currentIndex());
     if (!token)
         return token.failure();
     return Voice_->SetVoice(token.value());
@@ -258,8 +259,8 @@ void frmsettings::start_speech() {
     if (drawCost_)
         Voice_->SetEventLeadMilliseconds(drawCost_());
     if (!(SpeechPaused && Speaking)) {
-        if (const SpeechExpected<int> spoken = Voice_->Speak(QString::fromStdString(SpeechText),
-                                                             static_cast<int>(SpeakFlags));
+        if (const SpeechExpected<int> spoken =
+                Voice_->Speak(QString::fromStdString(SpeechText), static_cast<int>(SpeakFlags));
             !spoken) {
             Speaking = false;
             return;

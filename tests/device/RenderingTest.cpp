@@ -153,8 +153,8 @@ TEST_F(Rendering, EveryLightCountAndColourSourceMatchesTheFormula) {
     Device3D->SetMaterial(material);
     Device3D->SetRenderState(D3DRS_AMBIENT, 0xFF101820);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.lights << " lights, vertex colour " << c.vertexColour << ", flat "
-                                        << c.flat);
+        SCOPED_TRACE(testing::Message()
+                     << c.lights << " lights, vertex colour " << c.vertexColour << ", flat " << c.flat);
         Device3D->SetRenderState(D3DRS_SHADEMODE, c.flat ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
         std::array<float, 3> ambient{16.0f / 255, 24.0f / 255, 32.0f / 255}, diffuse{};
         for (int i = 0; i < 12; ++i) {
@@ -167,16 +167,18 @@ TEST_F(Rendering, EveryLightCountAndColourSourceMatchesTheFormula) {
             ASSERT_EQ(Device3D->LightEnable(i, i < c.lights), D3D_OK);
             if (i >= std::min(c.lights, MaxLights))
                 continue;
-            const float facing = std::max(0.0f, Vec3Dot(normal, Vec3Scale(Vec3Normalize(light.Direction), -1)));
+            const float facing =
+                std::max(0.0f, Vec3Dot(normal, Vec3Scale(Vec3Normalize(light.Direction), -1)));
             ambient[0] += light.Ambient.r, ambient[1] += light.Ambient.g, ambient[2] += light.Ambient.b;
             diffuse[0] += light.Diffuse.r * facing, diffuse[1] += light.Diffuse.g * facing,
                 diffuse[2] += light.Diffuse.b * facing;
         }
-        const ColorValue source = c.vertexColour ? ColorValue{0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f, 1}
-                                                 : material.Diffuse;
-        const Rgb expected{ToByte(material.Emissive.r + material.Ambient.r * ambient[0] + source.r * diffuse[0]),
-                           ToByte(material.Emissive.g + material.Ambient.g * ambient[1] + source.g * diffuse[1]),
-                           ToByte(material.Emissive.b + material.Ambient.b * ambient[2] + source.b * diffuse[2])};
+        const ColorValue source =
+            c.vertexColour ? ColorValue{0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f, 1} : material.Diffuse;
+        const Rgb expected{
+            ToByte(material.Emissive.r + material.Ambient.r * ambient[0] + source.r * diffuse[0]),
+            ToByte(material.Emissive.g + material.Ambient.g * ambient[1] + source.g * diffuse[1]),
+            ToByte(material.Emissive.b + material.Ambient.b * ambient[2] + source.b * diffuse[2])};
         const QImage picture = DrawFrame([&] { DrawQuad(0, 5, c.vertexColour ? QuadColour : 0); });
         EXPECT_LE(ChannelDistance(PixelAt(picture, 400, 300), expected), 2);
     }

@@ -9,10 +9,10 @@
 #include "scene/xfile/XFileReader.h"
 #include "scene/xfile/XFileWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 
 namespace {
 
@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t objects = CountObjects(*file);
     for (const auto& object : file->Objects()) {
         std::uint8_t probe[8];
-        (void)object->GetDataFromOffset({}, 0, std::min<std::size_t>(sizeof probe, object->Data().size()), probe);
+        (void)object->GetDataFromOffset({}, 0, std::min<std::size_t>(sizeof probe, object->Data().size()),
+                                        probe);
     }
     const XWriteOptions forms[] = {{XEncoding::CompressedBinary, XFloatSize::Bits64},
                                    {XEncoding::Text, XFloatSize::Bits32}};

@@ -78,7 +78,8 @@ TEST_F(Startup, AScriptStartedFromTheTalkMenuIsHeardAndTheMouthFollowsIt) {
     ASSERT_TRUE(form.StartUp());
     SavedOutputIndex = DefaultOutputIndex;
     std::set<std::string> mouthsShown;
-    QObject::connect(form.AvatarView(), &frmspeech::framePresented, [&] { mouthsShown.insert(CurrentMouth); });
+    QObject::connect(form.AvatarView(), &frmspeech::framePresented,
+                     [&] { mouthsShown.insert(CurrentMouth); });
     recorder.clear();
 
     form.ScriptEditor()->Text1()->setPlainText(QStringLiteral("Open the window, and look at the sea."));

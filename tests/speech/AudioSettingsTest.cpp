@@ -63,7 +63,9 @@ protected:
         window->SetDecideViseme([this] { mouths_.push_back(NextViseme); });
         return window;
     }
-    bool HeardSince(std::int64_t from) const { return !SoundMeasure::Of(recorder_->samples(), from).silent(); }
+    bool HeardSince(std::int64_t from) const {
+        return !SoundMeasure::Of(recorder_->samples(), from).silent();
+    }
     // The caller's side of Pause: the flag flips after the command, whatever it did.
     static void Pause(frmsettings& window) {
         const bool before = SpeechPaused;

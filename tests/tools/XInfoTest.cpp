@@ -93,17 +93,21 @@ TEST(XInfoTest, TextReportShowsFramesMeshMaterialsAndAnimations) {
     EXPECT_THAT(out, HasSubstr("\n    mesh \"Panel\": 6 vertices, 4 faces, vertex format 0x12\n"));
     EXPECT_THAT(out, HasSubstr("\n      subset 0: 2 faces\n      subset 1: 2 faces\n"));
     // Ambient is loaded as the diffuse colour; specular and emissive keep the alpha the loader gives them.
-    EXPECT_THAT(out, HasSubstr("\n      material 0: diffuse 1 0.5 0.25 1, ambient 1 0.5 0.25 1, specular 0.5 0.5 0.5 "));
+    EXPECT_THAT(
+        out,
+        HasSubstr("\n      material 0: diffuse 1 0.5 0.25 1, ambient 1 0.5 0.25 1, specular 0.5 0.5 0.5 "));
     EXPECT_THAT(out, HasSubstr(", power 12.5, texture \"skin.png\"\n"));
     EXPECT_THAT(out, HasSubstr("\n      material 1: diffuse 0 0 1 0.5, ambient 0 0 1 0.5, "));
     EXPECT_THAT(out, HasSubstr(", power 0, texture \"\"\n"));
-    EXPECT_THAT(out, HasSubstr("\n    frame \"Head\"\n      matrix [2 0 0 0] [0 2 0 0] [0 0 2 0] [0 1 0 1]\n"));
+    EXPECT_THAT(out,
+                HasSubstr("\n    frame \"Head\"\n      matrix [2 0 0 0] [0 2 0 0] [0 0 2 0] [0 1 0 1]\n"));
     EXPECT_THAT(out, HasSubstr("\n  frame \"Lamp\"\n"));
-    EXPECT_THAT(out, HasSubstr("\nanimation set \"Nod\": 2 animations\n"
-                               "  animation \"BodyMove\" -> frame \"Body\" (found), keys: rotation 2, scale 0, "
-                               "position 3, matrix 0\n"
-                               "  animation \"LampMove\" -> frame \"Lamp\" (not found), keys: rotation 0, scale 0, "
-                               "position 0, matrix 1\n"));
+    EXPECT_THAT(
+        out, HasSubstr("\nanimation set \"Nod\": 2 animations\n"
+                       "  animation \"BodyMove\" -> frame \"Body\" (found), keys: rotation 2, scale 0, "
+                       "position 3, matrix 0\n"
+                       "  animation \"LampMove\" -> frame \"Lamp\" (not found), keys: rotation 0, scale 0, "
+                       "position 0, matrix 1\n"));
     EXPECT_THAT(out, ::testing::Not(HasSubstr("skinned")));
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 // The view scales the backdrop's frame by two about the avatar's origin; authoring happens in view space
 // (screen centre at the origin, as for the head) and this maps a view-space point into the file.
-Vector3 ToBackdropFile(Vector3 view) { return (view + ViewOffset) * 0.5f; }
+Vector3 ToBackdropFile(Vector3 view) {
+    return (view + ViewOffset) * 0.5f;
+}
 
 void MapToFile(MeshPart& part) {
     for (Vector3& p : part.positions)
@@ -150,13 +152,15 @@ std::vector<MeshPart> BuildStageBackdrop() {
 
     MeshPart curtains;
     curtains.name = "Curtains";
-    const std::uint32_t velvet = curtains.AddMaterial(Material{"Velvet", {0.42f, 0.05f, 0.07f}, 0, {}, {0.05f, 0.0f, 0.01f}});
-    const std::uint32_t gold = curtains.AddMaterial(Material{"Tassel", {0.55f, 0.42f, 0.16f}, 0, {}, {0.08f, 0.06f, 0.02f}});
+    const std::uint32_t velvet =
+        curtains.AddMaterial(Material{"Velvet", {0.42f, 0.05f, 0.07f}, 0, {}, {0.05f, 0.0f, 0.01f}});
+    const std::uint32_t gold =
+        curtains.AddMaterial(Material{"Tassel", {0.55f, 0.42f, 0.16f}, 0, {}, {0.08f, 0.06f, 0.02f}});
     for (float side : {-1.0f, 1.0f}) {
         // The inner edge sweeps outward toward the floor, as when a drape is tied back.
         const int columns = 44, rows = 18;
         const Lattice grid = AddLatticeVertices(curtains, rows, columns, false, [&](int r, int c) {
-            const float v = static_cast<float>(r) / (rows - 1); // 0 bottom .. 1 top
+            const float v = static_cast<float>(r) / (rows - 1);    // 0 bottom .. 1 top
             const float u = static_cast<float>(c) / (columns - 1); // 0 inner edge .. 1 outer edge
             const float y = Mix(-HalfHeight, HalfHeight, v);
             const float tie = std::exp(-std::pow((y + 2.0f) / 3.5f, 2.0f));
@@ -204,7 +208,8 @@ std::vector<MeshPart> BuildStageBackdrop() {
             curtains.AddVertex(top + Vector3{0, -0.35f, -0.02f});
         }
         for (int c = 0; c + 1 < columns; ++c) {
-            const std::uint32_t a = fringeBase + 2 * c + 1, b = fringeBase + 2 * c, d = fringeBase + 2 * c + 3, e = fringeBase + 2 * c + 2;
+            const std::uint32_t a = fringeBase + 2 * c + 1, b = fringeBase + 2 * c,
+                                d = fringeBase + 2 * c + 3, e = fringeBase + 2 * c + 2;
             curtains.AddQuad(a, b, e, d, gold);
         }
     }
@@ -213,8 +218,10 @@ std::vector<MeshPart> BuildStageBackdrop() {
 
     MeshPart floor;
     floor.name = "StageFloor";
-    const std::uint32_t boards = floor.AddMaterial(Material{"Boards", {0.36f, 0.22f, 0.12f}, 0, {}, {0.05f, 0.03f, 0.02f}});
-    const std::uint32_t seam = floor.AddMaterial(Material{"BoardSeam", {0.22f, 0.13f, 0.07f}, 0, {}, {0.03f, 0.02f, 0.01f}});
+    const std::uint32_t boards =
+        floor.AddMaterial(Material{"Boards", {0.36f, 0.22f, 0.12f}, 0, {}, {0.05f, 0.03f, 0.02f}});
+    const std::uint32_t seam =
+        floor.AddMaterial(Material{"BoardSeam", {0.22f, 0.13f, 0.07f}, 0, {}, {0.03f, 0.02f, 0.01f}});
     {
         const float y = -9.0f;
         const int planks = 24;

@@ -35,7 +35,8 @@ MeshPart BuildEars() {
             if (r < frontRows) {
                 rho = front[r];
                 const float upper = Smoothstep(-0.3f, 0.4f, h);
-                const float helix = 0.075f * Smoothstep(0.72f, 0.93f, rho) * (1 - Smoothstep(0.97f, 1.0f, rho));
+                const float helix =
+                    0.075f * Smoothstep(0.72f, 0.93f, rho) * (1 - Smoothstep(0.97f, 1.0f, rho));
                 const float ridge = 0.035f * std::exp(-std::pow((rho - 0.58f) / 0.1f, 2.0f)) * upper;
                 const float bowl = -0.1f * (1 - Smoothstep(0.1f, 0.55f, rho)) * (1 - 0.5f * upper);
                 w = tilt * rho + helix + ridge + bowl + 0.02f;

@@ -22,26 +22,27 @@ MeshPart BuildEyeball(Vector3 centre, Vector3 gaze, float grow, const std::strin
     part.name = name;
     const std::uint32_t pupil = part.AddMaterial(PupilMaterial());
     const std::uint32_t iris = part.AddMaterial(IrisMaterial());
-    const std::uint32_t rim = part.AddMaterial(Material{"IrisRim", {0.1f, 0.16f, 0.2f}, 0, {}, {0.01f, 0.02f, 0.02f}});
+    const std::uint32_t rim =
+        part.AddMaterial(Material{"IrisRim", {0.1f, 0.16f, 0.2f}, 0, {}, {0.01f, 0.02f, 0.02f}});
     const std::uint32_t sclera = part.AddMaterial(ScleraMaterial());
     const std::uint32_t glint = part.AddMaterial(GlintMaterial());
     const float radius = Landmarks::EyeRadius + grow;
     Vector3 up, right;
     const Vector3 g = Normalize(gaze);
     Basis(g, up, right);
-    // Polar angles from the gaze: pupil, iris, its darker rim, then the white back to where the socket hides it.
-    // Rings fall on the material borders (0.16, 0.425, 0.47); behind 1.75 the socket hides the eyeball
+    // Polar angles from the gaze: pupil, iris, its darker rim, then the white back to where the socket hides
+    // it. Rings fall on the material borders (0.16, 0.425, 0.47); behind 1.75 the socket hides the eyeball
     // even when it turns.
     const float polar[] = {0.07f, 0.16f, 0.29f, 0.425f, 0.47f, 0.6f, 0.8f, 1.05f, 1.38f, 1.75f};
     const int rows = static_cast<int>(std::size(polar));
     const int columns = detail::EyeballColumns;
     auto point = [&](float beta, float gamma) {
-        const Vector3 d = g * std::cos(beta) + (right * std::cos(gamma) + up * std::sin(gamma)) * std::sin(beta);
+        const Vector3 d =
+            g * std::cos(beta) + (right * std::cos(gamma) + up * std::sin(gamma)) * std::sin(beta);
         return centre + d * radius;
     };
-    const Lattice lattice = AddLatticeVertices(part, rows, columns, true, [&](int r, int c) {
-        return point(polar[r], 2 * Pi * c / columns);
-    });
+    const Lattice lattice = AddLatticeVertices(
+        part, rows, columns, true, [&](int r, int c) { return point(polar[r], 2 * Pi * c / columns); });
     AddLatticeFaces(part, lattice, false, [&](int r, int) {
         const float mid = 0.5f * (polar[r] + polar[r + 1]);
         if (mid < 0.16f)
@@ -110,7 +111,8 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
     part.name = name;
     const std::uint32_t skin = part.AddMaterial(SkinMaterial());
     const std::uint32_t lash = part.AddMaterial(LashMaterial());
-    const std::uint32_t rim = part.AddMaterial(Material{"LidRim", {0.6f, 0.4f, 0.37f}, 0, {}, {0.06f, 0.03f, 0.03f}});
+    const std::uint32_t rim =
+        part.AddMaterial(Material{"LidRim", {0.6f, 0.4f, 0.37f}, 0, {}, {0.06f, 0.03f, 0.03f}});
 
     const Almond a;
     // A closing upper lid comes down onto the lower one.
@@ -123,14 +125,20 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
     float eyeLongitude = 0, eyeLatitude = 0;
     AnglesOf(centre, eyeLongitude, eyeLatitude);
     const float inset = 0.012f;
-    const float west = lattice.longitudes[hole.columnFirst] + inset, east = lattice.longitudes[hole.columnLast] - inset;
-    const float south = lattice.latitudes[hole.rowFirst] + inset, north = lattice.latitudes[hole.rowLast] - inset;
+    const float west = lattice.longitudes[hole.columnFirst] + inset,
+                east = lattice.longitudes[hole.columnLast] - inset;
+    const float south = lattice.latitudes[hole.rowFirst] + inset,
+                north = lattice.latitudes[hole.rowLast] - inset;
     auto toRectangle = [&](float du, float dv) {
         float s = 1e9f;
-        if (du > 1e-6f) s = std::min(s, (east - eyeLongitude) / du);
-        if (du < -1e-6f) s = std::min(s, (west - eyeLongitude) / du);
-        if (dv > 1e-6f) s = std::min(s, (north - eyeLatitude) / dv);
-        if (dv < -1e-6f) s = std::min(s, (south - eyeLatitude) / dv);
+        if (du > 1e-6f)
+            s = std::min(s, (east - eyeLongitude) / du);
+        if (du < -1e-6f)
+            s = std::min(s, (west - eyeLongitude) / du);
+        if (dv > 1e-6f)
+            s = std::min(s, (north - eyeLatitude) / dv);
+        if (dv < -1e-6f)
+            s = std::min(s, (south - eyeLatitude) / dv);
         return s;
     };
 
@@ -142,8 +150,8 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
     const int columns = detail::LidColumns;
 
     struct Column {
-        Vector3 edge;           // on the skin, at the lid edge
-        float lon, lat;         // of the edge
+        Vector3 edge;   // on the skin, at the lid edge
+        float lon, lat; // of the edge
         float outerLon, outerLat;
         bool upper;
         float x;
@@ -167,7 +175,9 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
         k.edge = CastSkin(k.lon, k.lat);
         // The rings spread out from the open eye's outline whatever the lid does, so a closed lid's rings
         // still run away from the lash line on both sides.
-        const float wideY = k.upper ? a.Upper(k.x) : (std::fabs(sg) <= 1e-4f ? 0.5f * (a.Upper(k.x) + a.Lower(k.x)) : a.Lower(k.x));
+        const float wideY =
+            k.upper ? a.Upper(k.x)
+                    : (std::fabs(sg) <= 1e-4f ? 0.5f * (a.Upper(k.x) + a.Lower(k.x)) : a.Lower(k.x));
         float wideLon = 0, wideLat = 0;
         AnglesOf(onSphere(k.x, wideY), wideLon, wideLat);
         const float du = wideLon - eyeLongitude, dv = wideLat - eyeLatitude;
@@ -190,7 +200,8 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
         float f = rings[r - nRoll];
         if (f < 0) {
             const Vector3 far = CastSkin(k.outerLon, k.outerLat);
-            f = std::clamp((k.upper ? lashWidth(k.x) : 0.012f) / std::max(0.05f, Length(far - k.edge)), 0.01f, 0.08f);
+            f = std::clamp((k.upper ? lashWidth(k.x) : 0.012f) / std::max(0.05f, Length(far - k.edge)), 0.01f,
+                           0.08f);
         }
         const float lon = Mix(k.lon, k.outerLon, f), lat = Mix(k.lat, k.outerLat, f);
         if (r == rows - 1) {
@@ -226,7 +237,8 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
         std::vector<std::uint32_t> ring;
         for (int c = 0; c < columns; ++c)
             ring.push_back(grid.at(rows - 1, c));
-        StitchToBorder(part, BorderOf(hole, eyeLatitude), ring, ringLongitudes, ringLatitudes, eyeLongitude, eyeLatitude, skin);
+        StitchToBorder(part, BorderOf(hole, eyeLatitude), ring, ringLongitudes, ringLatitudes, eyeLongitude,
+                       eyeLatitude, skin);
     }
     return part;
 }
@@ -236,7 +248,9 @@ MeshPart BuildEyePatch(bool viewerRight, const LidShape& shape, const std::strin
 
 namespace {
 
-Vector3 SkinNormalAt(Vector3 p) { return SkinGradient(p); }
+Vector3 SkinNormalAt(Vector3 p) {
+    return SkinGradient(p);
+}
 
 } // namespace
 
@@ -249,8 +263,10 @@ MeshPart BuildBrows(const BrowShape& shape, const std::string& name) {
         // Path of the viewer's right brow, inner end first, in the plane of the screen.
         auto path = [&](float t) {
             const float x = Mix(0.27f, 1.43f, t);
-            const float arch = t < 0.6f ? 0.15f * std::sin(0.5f * Pi * t / 0.6f) : 0.15f - 0.13f * std::pow((t - 0.6f) / 0.4f, 2.0f);
-            const float y = 1.23f + arch + shape.raise + shape.innerRaise * (1 - t) * (1 - t) - 0.5f * shape.innerRaise * t * t;
+            const float arch = t < 0.6f ? 0.15f * std::sin(0.5f * Pi * t / 0.6f)
+                                        : 0.15f - 0.13f * std::pow((t - 0.6f) / 0.4f, 2.0f);
+            const float y = 1.23f + arch + shape.raise + shape.innerRaise * (1 - t) * (1 - t) -
+                            0.5f * shape.innerRaise * t * t;
             return Vector3{x, y, 0};
         };
         auto width = [&](float t) { return 0.14f - 0.06f * t - 0.06f * t * t * t; };
@@ -261,7 +277,8 @@ MeshPart BuildBrows(const BrowShape& shape, const std::string& name) {
             Vector3 n2 = Normalize(Vector3{-q.y, q.x, 0});
             const float v = static_cast<float>(r) / (across - 1) * 2 - 1; // -1 .. 1 across
             const float end = std::sin(Pi * std::clamp(t * 1.0f, 0.0f, 1.0f));
-            const float w = width(t) * (t < 0.05f ? Mix(0.75f, 1.0f, t / 0.05f) : 1.0f) * (t > 0.9f ? end * 3.2f : 1.0f);
+            const float w =
+                width(t) * (t < 0.05f ? Mix(0.75f, 1.0f, t / 0.05f) : 1.0f) * (t > 0.9f ? end * 3.2f : 1.0f);
             Vector3 target = p + n2 * (v * w * 0.5f);
             target.x *= side;
             const Vector3 s = SkinToward({target.x, target.y, -2.2f});
@@ -290,7 +307,8 @@ MeshPart BuildBrowCover(float lift, const std::string& name) {
         const std::size_t k = static_cast<std::size_t>(r) * s.columns() + c;
         if (index[k] == UINT32_MAX) {
             const Vector3 p = s.positions[k];
-            index[k] = part.AddVertex(p + s.normals[k] * (0.004f + lift * Smoothstep(0.0f, 0.5f, weight(p))), s.normals[k]);
+            index[k] = part.AddVertex(p + s.normals[k] * (0.004f + lift * Smoothstep(0.0f, 0.5f, weight(p))),
+                                      s.normals[k]);
         }
         return index[k];
     };

@@ -36,7 +36,8 @@ void MeshPart::AddTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, st
     faceMaterials.push_back(material);
 }
 
-void MeshPart::AddQuad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t material) {
+void MeshPart::AddQuad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                       std::uint32_t material) {
     if (Length(positions[a] - positions[c]) <= Length(positions[b] - positions[d])) {
         AddTriangle(a, b, c, material);
         AddTriangle(a, c, d, material);
@@ -191,7 +192,9 @@ void Zip(MeshPart& part, const std::vector<std::uint32_t>& upper, const std::vec
     // Each step closes a triangle with one new diagonal; of the two possible, the shorter one. Following
     // the parameters alone would stretch slivers across curved skin wherever the two lines are spaced
     // very differently (a coarse border against a fine ring), and such slivers fold over.
-    auto diagonal = [&](std::uint32_t a, std::uint32_t b) { return Length(part.positions[a] - part.positions[b]); };
+    auto diagonal = [&](std::uint32_t a, std::uint32_t b) {
+        return Length(part.positions[a] - part.positions[b]);
+    };
     std::size_t i = 0, j = 0;
     while (i + 1 < u.size() || j + 1 < l.size()) {
         const bool advanceUpper =

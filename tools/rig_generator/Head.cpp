@@ -16,7 +16,9 @@ float Ellipsoid(Vector3 p, Vector3 c, Vector3 r) {
     return k1 > 0 ? k0 * (k0 - 1.0f) / k1 : -std::min({r.x, r.y, r.z});
 }
 
-float Sphere(Vector3 p, Vector3 c, float r) { return Length(p - c) - r; }
+float Sphere(Vector3 p, Vector3 c, float r) {
+    return Length(p - c) - r;
+}
 
 // A capsule whose radius runs from ra at a to rb at b.
 float Capsule(Vector3 p, Vector3 a, Vector3 b, float ra, float rb) {
@@ -30,20 +32,23 @@ float SmoothUnion(float a, float b, float k) {
     return std::min(a, b) - h * h * k * 0.25f;
 }
 
-Vector3 Mirror(Vector3 p) { return {std::fabs(p.x), p.y, p.z}; }
+Vector3 Mirror(Vector3 p) {
+    return {std::fabs(p.x), p.y, p.z};
+}
 
 } // namespace
 
 float SkinDistance(Vector3 p) {
     const Vector3 m = Mirror(p);
-    float d = Ellipsoid(p, {0, 1.2f, 0.45f}, {2.05f, 2.25f, 2.4f});                           // cranium
-    d = SmoothUnion(d, Ellipsoid(p, {0, 0.35f, -0.5f}, {1.72f, 1.45f, 1.55f}), 0.7f);        // upper face
-    d = SmoothUnion(d, Ellipsoid(p, {0, -0.7f, -0.68f}, {1.36f, 1.05f, 1.3f}), 0.7f);        // lower face
-    d = SmoothUnion(d, Ellipsoid(p, {0, -0.8f, -1.33f}, {0.78f, 0.55f, 0.72f}), 0.4f);       // muzzle
-    d = SmoothUnion(d, Ellipsoid(p, {0, -1.47f, -1.38f}, {0.46f, 0.38f, 0.45f}), 0.45f);     // chin
+    float d = Ellipsoid(p, {0, 1.2f, 0.45f}, {2.05f, 2.25f, 2.4f});                      // cranium
+    d = SmoothUnion(d, Ellipsoid(p, {0, 0.35f, -0.5f}, {1.72f, 1.45f, 1.55f}), 0.7f);    // upper face
+    d = SmoothUnion(d, Ellipsoid(p, {0, -0.7f, -0.68f}, {1.36f, 1.05f, 1.3f}), 0.7f);    // lower face
+    d = SmoothUnion(d, Ellipsoid(p, {0, -0.8f, -1.33f}, {0.78f, 0.55f, 0.72f}), 0.4f);   // muzzle
+    d = SmoothUnion(d, Ellipsoid(p, {0, -1.47f, -1.38f}, {0.46f, 0.38f, 0.45f}), 0.45f); // chin
     d = SmoothUnion(d, Capsule(m, {0.32f, -1.5f, -1.1f}, {1.2f, -0.8f, 0.25f}, 0.3f, 0.32f), 0.7f); // jaw
-    d = SmoothUnion(d, Ellipsoid(m, {0.88f, 0.05f, -1.33f}, {0.62f, 0.52f, 0.66f}), 0.6f);  // cheeks
-    d = SmoothUnion(d, Capsule(m, {0.0f, 1.2f, -1.6f}, {1.15f, 1.25f, -1.45f}, 0.32f, 0.3f), 0.45f); // brow ridge
+    d = SmoothUnion(d, Ellipsoid(m, {0.88f, 0.05f, -1.33f}, {0.62f, 0.52f, 0.66f}), 0.6f);          // cheeks
+    d = SmoothUnion(d, Capsule(m, {0.0f, 1.2f, -1.6f}, {1.15f, 1.25f, -1.45f}, 0.32f, 0.3f),
+                    0.45f); // brow ridge
     const Vector3 eye = Landmarks::EyeViewerRight;
     d = SmoothUnion(d, Sphere(m, eye, Landmarks::LidRadius), 0.14f); // lids over the eyeball
     float nose = Capsule(p, {0, 0.85f, -1.95f}, {0, 0.0f, -2.38f}, 0.1f, 0.14f);
@@ -62,7 +67,8 @@ Vector3 SkinGradient(Vector3 p) {
 }
 
 Vector3 CastDirection(float longitude, float latitude) {
-    return {std::sin(longitude) * std::cos(latitude), std::sin(latitude), -std::cos(longitude) * std::cos(latitude)};
+    return {std::sin(longitude) * std::cos(latitude), std::sin(latitude),
+            -std::cos(longitude) * std::cos(latitude)};
 }
 
 Vector3 CastField(float longitude, float latitude, float (*field)(Vector3)) {
@@ -86,7 +92,9 @@ Vector3 CastField(float longitude, float latitude, float (*field)(Vector3)) {
     return c + d * (0.5f * (inside + outside));
 }
 
-Vector3 CastSkin(float longitude, float latitude) { return CastField(longitude, latitude, SkinDistance); }
+Vector3 CastSkin(float longitude, float latitude) {
+    return CastField(longitude, latitude, SkinDistance);
+}
 
 void AnglesOf(Vector3 p, float& longitude, float& latitude) {
     const Vector3 d = Normalize(p - Landmarks::CastCentre);
@@ -99,7 +107,8 @@ void AnglesOf(Vector3 p, float& longitude, float& latitude) {
 // viewer, so a diffuse of about 0.6 of the wanted colour plus a little emissive gives that colour.
 
 namespace {
-Material Make(const char* name, RgbColor diffuse, RgbColor emissive, float power = 0, RgbColor specular = {}) {
+Material Make(const char* name, RgbColor diffuse, RgbColor emissive, float power = 0,
+              RgbColor specular = {}) {
     Material m;
     m.name = name;
     m.diffuse = diffuse;
@@ -110,16 +119,36 @@ Material Make(const char* name, RgbColor diffuse, RgbColor emissive, float power
 }
 } // namespace
 
-Material SkinMaterial() { return Make("Skin", {0.5f, 0.39f, 0.33f}, {0.3f, 0.22f, 0.18f}); }
-Material LipMaterial() { return Make("Lips", {0.5f, 0.25f, 0.26f}, {0.25f, 0.1f, 0.1f}); }
-Material HairMaterial() { return Make("Hair", {0.28f, 0.17f, 0.1f}, {0.08f, 0.045f, 0.025f}); }
-Material BrowMaterial() { return Make("Brow", {0.2f, 0.12f, 0.08f}, {0.02f, 0.01f, 0.0f}); }
-Material ScleraMaterial() { return Make("Sclera", {0.66f, 0.65f, 0.63f}, {0.16f, 0.16f, 0.16f}); }
-Material IrisMaterial() { return Make("Iris", {0.20f, 0.34f, 0.40f}, {0.04f, 0.06f, 0.07f}); }
-Material PupilMaterial() { return Make("Pupil", {0.02f, 0.02f, 0.03f}, {0.0f, 0.0f, 0.0f}); }
-Material LashMaterial() { return Make("Lash", {0.08f, 0.05f, 0.04f}, {0.0f, 0.0f, 0.0f}); }
-Material ClothMaterial() { return Make("Cloth", {0.22f, 0.33f, 0.4f}, {0.02f, 0.03f, 0.04f}); }
-Material GlintMaterial() { return Make("Glint", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}); }
+Material SkinMaterial() {
+    return Make("Skin", {0.5f, 0.39f, 0.33f}, {0.3f, 0.22f, 0.18f});
+}
+Material LipMaterial() {
+    return Make("Lips", {0.5f, 0.25f, 0.26f}, {0.25f, 0.1f, 0.1f});
+}
+Material HairMaterial() {
+    return Make("Hair", {0.28f, 0.17f, 0.1f}, {0.08f, 0.045f, 0.025f});
+}
+Material BrowMaterial() {
+    return Make("Brow", {0.2f, 0.12f, 0.08f}, {0.02f, 0.01f, 0.0f});
+}
+Material ScleraMaterial() {
+    return Make("Sclera", {0.66f, 0.65f, 0.63f}, {0.16f, 0.16f, 0.16f});
+}
+Material IrisMaterial() {
+    return Make("Iris", {0.20f, 0.34f, 0.40f}, {0.04f, 0.06f, 0.07f});
+}
+Material PupilMaterial() {
+    return Make("Pupil", {0.02f, 0.02f, 0.03f}, {0.0f, 0.0f, 0.0f});
+}
+Material LashMaterial() {
+    return Make("Lash", {0.08f, 0.05f, 0.04f}, {0.0f, 0.0f, 0.0f});
+}
+Material ClothMaterial() {
+    return Make("Cloth", {0.22f, 0.33f, 0.4f}, {0.02f, 0.03f, 0.04f});
+}
+Material GlintMaterial() {
+    return Make("Glint", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+}
 
 // ---------------------------------------------------------------------------------------------------
 // The skin lattice.
@@ -132,18 +161,18 @@ constexpr float MouthHoleBottom = -1.1f;
 
 SkinLattice MakeSkinLattice() {
     SkinLattice s;
-    s.longitudes = WarpedSamples(detail::SkinLongitudes, -Pi, Pi, false, [](float a) {
-        return 1.0f + 2.6f * std::exp(-(a / 0.75f) * (a / 0.75f));
-    });
+    s.longitudes = WarpedSamples(detail::SkinLongitudes, -Pi, Pi, false,
+                                 [](float a) { return 1.0f + 2.6f * std::exp(-(a / 0.75f) * (a / 0.75f)); });
     s.latitudes = WarpedSamples(detail::SkinLatitudes, -1.38f, 1.45f, true, [](float a) {
         const float f = (a + 0.4f) / 0.62f;
         return 1.0f + 2.4f * std::exp(-f * f);
     });
     // Snap the holes' borders onto existing samples.
     auto nearest = [](const std::vector<float>& v, float x) {
-        return static_cast<int>(std::min_element(v.begin(), v.end(), [x](float a, float b) {
-                                    return std::fabs(a - x) < std::fabs(b - x);
-                                }) - v.begin());
+        return static_cast<int>(
+            std::min_element(v.begin(), v.end(),
+                             [x](float a, float b) { return std::fabs(a - x) < std::fabs(b - x); }) -
+            v.begin());
     };
     auto hole = [&](float west, float east, float south, float north) {
         return Hole{nearest(s.longitudes, west), nearest(s.longitudes, east), nearest(s.latitudes, south),
@@ -152,15 +181,18 @@ SkinLattice MakeSkinLattice() {
     s.mouth = hole(-MouthHoleLongitude, MouthHoleLongitude, MouthHoleBottom, MouthHoleTop);
     float eyeLongitude = 0, eyeLatitude = 0;
     AnglesOf(Landmarks::EyeViewerRight, eyeLongitude, eyeLatitude);
-    s.eyeViewerRight = hole(eyeLongitude - 0.25f, eyeLongitude + 0.27f, eyeLatitude - 0.17f, eyeLatitude + 0.2f);
-    s.eyeViewerLeft = hole(-eyeLongitude - 0.27f, -eyeLongitude + 0.25f, eyeLatitude - 0.17f, eyeLatitude + 0.2f);
+    s.eyeViewerRight =
+        hole(eyeLongitude - 0.25f, eyeLongitude + 0.27f, eyeLatitude - 0.17f, eyeLatitude + 0.2f);
+    s.eyeViewerLeft =
+        hole(-eyeLongitude - 0.27f, -eyeLongitude + 0.25f, eyeLatitude - 0.17f, eyeLatitude + 0.2f);
 
     const int rows = s.rows(), columns = s.columns();
     s.positions.resize(static_cast<std::size_t>(rows) * columns);
     s.normals.resize(s.positions.size());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            s.positions[static_cast<std::size_t>(r) * columns + c] = CastSkin(s.longitudes[c], s.latitudes[r]);
+            s.positions[static_cast<std::size_t>(r) * columns + c] =
+                CastSkin(s.longitudes[c], s.latitudes[r]);
     // The field's own gradient: exact normals keep the coarse lattice's shading smooth.
     for (std::size_t k = 0; k < s.positions.size(); ++k)
         s.normals[k] = SkinGradient(s.positions[k]);
@@ -249,10 +281,12 @@ void StitchToBorder(MeshPart& part, const HoleBorder& border, const std::vector<
     std::vector<std::uint32_t> outer, inner = ring;
     std::vector<float> outerAngle, innerAngle;
     for (std::size_t i = 0; i < ring.size(); ++i)
-        innerAngle.push_back(ClockwiseAngle(ringLongitudes[i] - centreLongitude, ringLatitudes[i] - centreLatitude));
+        innerAngle.push_back(
+            ClockwiseAngle(ringLongitudes[i] - centreLongitude, ringLatitudes[i] - centreLatitude));
     for (std::size_t i = 0; i < border.positions.size(); ++i) {
         outer.push_back(part.AddVertex(border.positions[i], border.normals[i]));
-        outerAngle.push_back(ClockwiseAngle(border.longitudes[i] - centreLongitude, border.latitudes[i] - centreLatitude));
+        outerAngle.push_back(
+            ClockwiseAngle(border.longitudes[i] - centreLongitude, border.latitudes[i] - centreLatitude));
     }
     StartAtSmallest(inner, innerAngle);
     StartAtSmallest(outer, outerAngle);

@@ -55,7 +55,8 @@ struct Hole {
     int columnFirst = 0, columnLast = 0;
     int rowFirst = 0, rowLast = 0;
     bool ContainsCell(int cellRow, int cellColumn) const {
-        return cellRow >= rowFirst && cellRow < rowLast && cellColumn >= columnFirst && cellColumn < columnLast;
+        return cellRow >= rowFirst && cellRow < rowLast && cellColumn >= columnFirst &&
+               cellColumn < columnLast;
     }
 };
 

@@ -18,7 +18,7 @@ float HairlineHeight(Vector3 p) {
     const float a = std::atan2(p.x, -(p.z - 0.45f));
     const float s = std::fabs(a);
     // Key heights around the head, eased between.
-    const float keys[][2] = {{0.0f, 2.2f}, {0.62f, 2.0f}, {0.95f, 1.5f}, {1.2f, 0.75f}, {1.33f, 0.7f},
+    const float keys[][2] = {{0.0f, 2.2f},  {0.62f, 2.0f},  {0.95f, 1.5f}, {1.2f, 0.75f},  {1.33f, 0.7f},
                              {1.45f, 1.2f}, {1.85f, 1.15f}, {2.25f, 0.1f}, {2.6f, -0.55f}, {Pi, -0.6f}};
     float y = keys[0][1];
     for (std::size_t k = 0; k + 1 < std::size(keys); ++k)
@@ -36,18 +36,23 @@ float HairlineHeight(Vector3 p) {
     return y;
 }
 
-float AboveHairlineLocal(Vector3 p) { return p.y - HairlineHeight(p); }
+float AboveHairlineLocal(Vector3 p) {
+    return p.y - HairlineHeight(p);
+}
 
 // The hair's thickness without the ridges of its locks.
 float HairBase(Vector3 p) {
     const float a = std::fabs(std::atan2(p.x, -(p.z - 0.45f)));
     const float top = Smoothstep(0.8f, 3.2f, p.y);
-    float full = Mix(0.26f, 0.42f, top) + 0.1f * std::exp(-std::pow((a - 1.5f) / 0.6f, 2.0f)) * Smoothstep(0.6f, 1.6f, p.y) +
+    float full = Mix(0.26f, 0.42f, top) +
+                 0.1f * std::exp(-std::pow((a - 1.5f) / 0.6f, 2.0f)) * Smoothstep(0.6f, 1.6f, p.y) +
                  0.05f * Smoothstep(1.5f, 2.8f, a);
     // Volume swept up and over from the parting, and the parting itself.
     const Vector3 swoop = p - Vector3{0.45f, 2.9f, -1.0f};
-    full += 0.14f * std::exp(-(swoop.x * swoop.x / 0.8f + swoop.y * swoop.y / 0.5f + swoop.z * swoop.z / 0.9f));
-    full -= 0.09f * std::exp(-std::pow((p.x + 0.6f) / 0.09f, 2.0f)) * Smoothstep(2.3f, 2.9f, p.y) * Smoothstep(0.8f, -0.6f, p.z);
+    full +=
+        0.14f * std::exp(-(swoop.x * swoop.x / 0.8f + swoop.y * swoop.y / 0.5f + swoop.z * swoop.z / 0.9f));
+    full -= 0.09f * std::exp(-std::pow((p.x + 0.6f) / 0.09f, 2.0f)) * Smoothstep(2.3f, 2.9f, p.y) *
+            Smoothstep(0.8f, -0.6f, p.z);
     const float h = p.y - HairlineHeight(p);
     // The hair ends in a soft wall at the hairline and tucks under the skin just below it.
     const float edge = a < 1.1f ? 0.22f : 0.35f;
@@ -64,12 +69,15 @@ float HairThickness(Vector3 p) {
     // Locks: shallow ridges running away from the crown, fading out toward the hairline's edge.
     const Vector3 crown{-0.35f, 3.2f, 0.8f};
     const float around = std::atan2(p.x - crown.x, p.z - crown.z);
-    return base + 0.028f * std::sin(around * detail::HairLocks + 0.6f * std::sin(p.y * 1.7f)) * Smoothstep(0.05f, 0.4f, h);
+    return base + 0.028f * std::sin(around * detail::HairLocks + 0.6f * std::sin(p.y * 1.7f)) *
+                      Smoothstep(0.05f, 0.4f, h);
 }
 
 } // namespace
 
-float AboveHairline(Vector3 p) { return p.y - HairlineHeight(p); }
+float AboveHairline(Vector3 p) {
+    return p.y - HairlineHeight(p);
+}
 
 Vector3 SkinToward(Vector3 target) {
     float longitude = 0, latitude = 0;
@@ -87,9 +95,13 @@ void FaceAwayFrom(MeshPart& part, Vector3 centre) {
 
 namespace {
 
-float HairDistance(Vector3 p) { return SkinDistance(p) - HairThickness(p); }
+float HairDistance(Vector3 p) {
+    return SkinDistance(p) - HairThickness(p);
+}
 
-Vector3 CastHair(float longitude, float latitude) { return CastField(longitude, latitude, HairDistance); }
+Vector3 CastHair(float longitude, float latitude) {
+    return CastField(longitude, latitude, HairDistance);
+}
 
 } // namespace
 
@@ -121,9 +133,8 @@ MeshPart BuildHair() {
     part.name = "Hair";
     const std::uint32_t hair = part.AddMaterial(HairMaterial());
     const int columns = detail::HairColumns;
-    const std::vector<float> longitudes = WarpedSamples(columns, -Pi, Pi, false, [](float a) {
-        return 1.0f + 0.6f * std::exp(-(a / 0.9f) * (a / 0.9f));
-    });
+    const std::vector<float> longitudes = WarpedSamples(
+        columns, -Pi, Pi, false, [](float a) { return 1.0f + 0.6f * std::exp(-(a / 0.9f) * (a / 0.9f)); });
     const float crown = 1.5f;
     // Latitude, in one column, where the skin is a given height above the hairline.
     auto latitudeAt = [&](float longitude, float height) {
@@ -164,7 +175,9 @@ MeshPart BuildHair() {
     for (std::size_t v = 0; v < part.positions.size(); ++v) {
         const Vector3 n = part.normals[v];
         const float under = 1.0f - 0.75f * Smoothstep(-0.1f, 0.7f, -n.y);
-        const float crest = 1.0f + 0.35f * Smoothstep(0.0f, 0.03f, HairThickness(part.positions[v]) - HairBase(part.positions[v]));
+        const float crest =
+            1.0f +
+            0.35f * Smoothstep(0.0f, 0.03f, HairThickness(part.positions[v]) - HairBase(part.positions[v]));
         const float k = under * crest;
         part.colors[v] = {m.diffuse.r * k, m.diffuse.g * k, m.diffuse.b * k};
     }
@@ -182,10 +195,11 @@ struct Section {
 
 // From inside the head down past the bottom of the view.
 constexpr Section BodyProfile[] = {
-    {-0.6f, 0.78f, 0.76f, 0.42f, 2.0f},  {-1.6f, 0.76f, 0.78f, 0.45f, 2.0f},  {-2.4f, 0.8f, 0.82f, 0.42f, 2.0f},
-    {-2.85f, 0.95f, 0.9f, 0.4f, 2.1f},   {-3.15f, 1.6f, 1.0f, 0.38f, 2.3f},   {-3.4f, 2.4f, 1.1f, 0.38f, 2.5f},
-    {-3.7f, 2.95f, 1.2f, 0.4f, 2.7f},    {-4.1f, 3.2f, 1.28f, 0.42f, 2.8f},   {-4.7f, 3.25f, 1.32f, 0.42f, 2.8f},
-    {-5.4f, 3.2f, 1.32f, 0.42f, 2.7f},
+    {-0.6f, 0.78f, 0.76f, 0.42f, 2.0f}, {-1.6f, 0.76f, 0.78f, 0.45f, 2.0f},
+    {-2.4f, 0.8f, 0.82f, 0.42f, 2.0f},  {-2.85f, 0.95f, 0.9f, 0.4f, 2.1f},
+    {-3.15f, 1.6f, 1.0f, 0.38f, 2.3f},  {-3.4f, 2.4f, 1.1f, 0.38f, 2.5f},
+    {-3.7f, 2.95f, 1.2f, 0.4f, 2.7f},   {-4.1f, 3.2f, 1.28f, 0.42f, 2.8f},
+    {-4.7f, 3.25f, 1.32f, 0.42f, 2.8f}, {-5.4f, 3.2f, 1.32f, 0.42f, 2.7f},
 };
 constexpr int BodySections = static_cast<int>(std::size(BodyProfile));
 // The neckline sits between the third and fourth sections.
@@ -237,7 +251,8 @@ MeshPart BuildBody() {
         const float z = sec.rz * std::copysign(std::pow(std::fabs(ca), e), ca);
         // The neckline dips at the front; the rows around it follow the dip.
         const float sectionsFromNeckline = static_cast<float>(std::abs(fromTop(r) - necklineRow)) / steps;
-        const float dip = 0.35f * std::pow(std::max(0.0f, -ca), 2.0f) * (1.0f - Smoothstep(0.0f, 1.5f, sectionsFromNeckline));
+        const float dip = 0.35f * std::pow(std::max(0.0f, -ca), 2.0f) *
+                          (1.0f - Smoothstep(0.0f, 1.5f, sectionsFromNeckline));
         return Vector3{x, sec.y - dip, sec.cz + z};
     });
     AddLatticeFaces(part, lattice, false, [&](int r, int) {
@@ -247,14 +262,16 @@ MeshPart BuildBody() {
     part.ComputeNormals();
     // A rolled collar along the neckline.
     {
-        const std::uint32_t collar = part.AddMaterial(Material{"Collar", {0.18f, 0.28f, 0.35f}, 0, {}, {0.02f, 0.03f, 0.04f}});
+        const std::uint32_t collar =
+            part.AddMaterial(Material{"Collar", {0.18f, 0.28f, 0.35f}, 0, {}, {0.02f, 0.03f, 0.04f}});
         const int neckRow = fromTop(necklineRow);
         const int around = detail::CollarSegments;
         const float radius = 0.06f;
         std::vector<Vector3> centres(columns), outward(columns), across(columns);
         for (int c = 0; c < columns; ++c) {
             const Vector3 n = part.normals[lattice.at(neckRow, c)];
-            const Vector3 t = part.positions[lattice.at(neckRow, c + 1)] - part.positions[lattice.at(neckRow, c - 1)];
+            const Vector3 t =
+                part.positions[lattice.at(neckRow, c + 1)] - part.positions[lattice.at(neckRow, c - 1)];
             centres[c] = part.positions[lattice.at(neckRow, c)] + n * 0.025f;
             outward[c] = n;
             across[c] = Normalize(Cross(t, n));
@@ -266,8 +283,10 @@ MeshPart BuildBody() {
         });
         AddLatticeFaces(part, tube, false, [&](int, int) { return static_cast<int>(collar); });
         const Face probe = part.faces[first];
-        const Vector3 fn = Cross(part.positions[probe[1]] - part.positions[probe[0]], part.positions[probe[2]] - part.positions[probe[0]]);
-        const Vector3 mid = (part.positions[probe[0]] + part.positions[probe[1]] + part.positions[probe[2]]) * (1.0f / 3);
+        const Vector3 fn = Cross(part.positions[probe[1]] - part.positions[probe[0]],
+                                 part.positions[probe[2]] - part.positions[probe[0]]);
+        const Vector3 mid =
+            (part.positions[probe[0]] + part.positions[probe[1]] + part.positions[probe[2]]) * (1.0f / 3);
         if (Dot(fn, mid - centres[0]) < 0 && Dot(fn, mid - centres[1]) < 0)
             for (std::size_t f = first; f < part.faces.size(); ++f)
                 std::swap(part.faces[f][1], part.faces[f][2]);

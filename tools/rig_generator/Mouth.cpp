@@ -10,11 +10,21 @@ namespace morvane::rig {
 
 namespace {
 
-Material InnerLipMaterial() { return {"InnerLip", {0.56f, 0.26f, 0.27f}, 0, {}, {0.05f, 0.02f, 0.02f}}; }
-Material MouthInsideMaterial() { return {"MouthInside", {0.2f, 0.06f, 0.07f}, 0, {}, {0.02f, 0.0f, 0.0f}}; }
-Material TeethMaterial() { return {"Teeth", {0.55f, 0.54f, 0.5f}, 0, {}, {0.14f, 0.14f, 0.13f}}; }
-Material GumMaterial() { return {"Gum", {0.6f, 0.3f, 0.32f}, 0, {}, {0.05f, 0.02f, 0.02f}}; }
-Material TongueMaterial() { return {"Tongue", {0.62f, 0.3f, 0.32f}, 0, {}, {0.06f, 0.02f, 0.02f}}; }
+Material InnerLipMaterial() {
+    return {"InnerLip", {0.56f, 0.26f, 0.27f}, 0, {}, {0.05f, 0.02f, 0.02f}};
+}
+Material MouthInsideMaterial() {
+    return {"MouthInside", {0.2f, 0.06f, 0.07f}, 0, {}, {0.02f, 0.0f, 0.0f}};
+}
+Material TeethMaterial() {
+    return {"Teeth", {0.55f, 0.54f, 0.5f}, 0, {}, {0.14f, 0.14f, 0.13f}};
+}
+Material GumMaterial() {
+    return {"Gum", {0.6f, 0.3f, 0.32f}, 0, {}, {0.05f, 0.02f, 0.02f}};
+}
+Material TongueMaterial() {
+    return {"Tongue", {0.62f, 0.3f, 0.32f}, 0, {}, {0.06f, 0.02f, 0.02f}};
+}
 
 // Mouth coordinates: u to the right and v up, scaled so that near the mouth one step is about one unit on
 // the face. They are angles from the cast centre, so the head's lattice lines are straight in them.
@@ -90,7 +100,9 @@ MeshPart BuildTeeth(bool upper, float frontZ, float edgeY, const std::string& na
         const Vector3 n = archNormal(x);
         const Vector3 front{x, 0, archZ(x)};
         const float e = edge(x);
-        auto up = [&](float fraction) { return Vector3{0, e + dir * (radius + (height - radius) * fraction), 0}; };
+        auto up = [&](float fraction) {
+            return Vector3{0, e + dir * (radius + (height - radius) * fraction), 0};
+        };
         if (r < nFront)
             return front + up(frontRows[r]);
         if (r < nFront + nRound) {
@@ -101,12 +113,13 @@ MeshPart BuildTeeth(bool upper, float frontZ, float edgeY, const std::string& na
         return front - n * thickness + up(backRows[r - nFront - nRound]);
     });
     const std::size_t first = part.faces.size();
-    AddLatticeFaces(part, lattice, false, [&](int r, int) {
-        return static_cast<int>(r == 0 ? gum : teeth);
-    });
+    AddLatticeFaces(part, lattice, false, [&](int r, int) { return static_cast<int>(r == 0 ? gum : teeth); });
     // Front faces must face the viewer (the probe is in the middle of the front's last row of cells).
-    const Face probe = part.faces[first + static_cast<std::size_t>((nFront - 2) * (columns - 1) * 2 + columns)];
-    if (Cross(part.positions[probe[1]] - part.positions[probe[0]], part.positions[probe[2]] - part.positions[probe[0]]).z > 0)
+    const Face probe =
+        part.faces[first + static_cast<std::size_t>((nFront - 2) * (columns - 1) * 2 + columns)];
+    if (Cross(part.positions[probe[1]] - part.positions[probe[0]],
+              part.positions[probe[2]] - part.positions[probe[0]])
+            .z > 0)
         FlipFaces(part, first);
     part.ComputeNormals();
     return part;
@@ -130,10 +143,15 @@ MeshPart BuildTongue(const MouthShape& shape, float frontZ, float restY) {
         const float phi = 2 * Pi * c / columns;
         const float w = 0.27f * round * (0.72f + 0.28f * Smoothstep(0.0f, 0.5f, t)), h = 0.09f * round;
         const float s = std::sin(phi);
-        Vector3 p = centreLine(t) + Vector3{w * std::cos(phi), h * s * (s > 0 ? 1.0f : 0.5f) - 0.03f * (1 - std::fabs(std::cos(phi))) * (s > 0 ? -0.5f : 0.0f), 0};
+        Vector3 p =
+            centreLine(t) + Vector3{w * std::cos(phi),
+                                    h * s * (s > 0 ? 1.0f : 0.5f) -
+                                        0.03f * (1 - std::fabs(std::cos(phi))) * (s > 0 ? -0.5f : 0.0f),
+                                    0};
         // A shallow groove along the middle of the top.
         if (s > 0)
-            p.y -= 0.02f * std::exp(-std::pow(std::cos(phi) / 0.25f, 2.0f)) * round * Smoothstep(0.2f, 0.5f, t);
+            p.y -=
+                0.02f * std::exp(-std::pow(std::cos(phi) / 0.25f, 2.0f)) * round * Smoothstep(0.2f, 0.5f, t);
         const float bend = shape.tongueUp * 1.15f * Smoothstep(pivotT, 0.0f, t);
         if (bend > 0)
             p = RotateAbout(p, pivot, {1, 0, 0}, bend);
@@ -142,12 +160,16 @@ MeshPart BuildTongue(const MouthShape& shape, float frontZ, float restY) {
     const std::size_t first = part.faces.size();
     AddLatticeFaces(part, lattice, false, [&](int, int) { return static_cast<int>(tongue); });
     // The tip: a fan closing the first ring.
-    const std::uint32_t tip = part.AddVertex(centreLine(0) + Vector3{0, 0.1f * shape.tongueOut, -0.24f * shape.tongueOut - 0.01f});
+    const std::uint32_t tip =
+        part.AddVertex(centreLine(0) + Vector3{0, 0.1f * shape.tongueOut, -0.24f * shape.tongueOut - 0.01f});
     for (int c = 0; c < columns; ++c)
         part.AddTriangle(tip, lattice.at(0, c), lattice.at(0, c + 1), tongue);
     // The top of the tongue must face up (the probe is a quarter turn round, toward the back).
-    const Face probe = part.faces[first + static_cast<std::size_t>((rows / 2) * columns * 2 + columns / 4 * 2)];
-    if (Cross(part.positions[probe[1]] - part.positions[probe[0]], part.positions[probe[2]] - part.positions[probe[0]]).y < 0)
+    const Face probe =
+        part.faces[first + static_cast<std::size_t>((rows / 2) * columns * 2 + columns / 4 * 2)];
+    if (Cross(part.positions[probe[1]] - part.positions[probe[0]],
+              part.positions[probe[2]] - part.positions[probe[0]])
+            .y < 0)
         FlipFaces(part, first);
     part.ComputeNormals();
     return part;
@@ -169,16 +191,21 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
     float uMin = 1e9f, uMax = -1e9f, vMin = 1e9f, vMax = -1e9f;
     for (std::size_t i = 0; i < border.positions.size(); ++i) {
         const float u = space.U(border.longitudes[i]), v = space.V(border.latitudes[i]);
-        uMin = std::min(uMin, u), uMax = std::max(uMax, u), vMin = std::min(vMin, v), vMax = std::max(vMax, v);
+        uMin = std::min(uMin, u), uMax = std::max(uMax, u), vMin = std::min(vMin, v),
+        vMax = std::max(vMax, v);
     }
     const float inset = 0.04f;
     uMin += inset, uMax -= inset, vMin += inset, vMax -= inset;
     auto toRectangle = [&](float du, float dv) { // from the mouth centre along (du, dv) to the inset border
         float s = 1e9f;
-        if (du > 1e-6f) s = std::min(s, uMax / du);
-        if (du < -1e-6f) s = std::min(s, uMin / du);
-        if (dv > 1e-6f) s = std::min(s, vMax / dv);
-        if (dv < -1e-6f) s = std::min(s, vMin / dv);
+        if (du > 1e-6f)
+            s = std::min(s, uMax / du);
+        if (du < -1e-6f)
+            s = std::min(s, uMin / du);
+        if (dv > 1e-6f)
+            s = std::min(s, vMax / dv);
+        if (dv < -1e-6f)
+            s = std::min(s, vMin / dv);
         return std::pair<float, float>{du * s, dv * s};
     };
 
@@ -188,7 +215,8 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
     const float vermilion[] = {0.2f, 0.5f, 0.8f, 1.0f};
     const float skinRings[] = {0.06f, 0.2f, 0.4f, 0.65f, 1.0f};
     const int nPouch = static_cast<int>(std::size(pouch)), nRoll = static_cast<int>(std::size(roll));
-    const int nVermilion = static_cast<int>(std::size(vermilion)), nSkin = static_cast<int>(std::size(skinRings));
+    const int nVermilion = static_cast<int>(std::size(vermilion)),
+              nSkin = static_cast<int>(std::size(skinRings));
     const int contactRow = nPouch + nRoll;
     const int rows = contactRow + 1 + nVermilion + nSkin;
     const int columns = detail::MouthColumns;
@@ -224,7 +252,8 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         float thick;
         if (k.sa >= 0) {
             const float at = std::fabs(k.t);
-            const float bow = 1 - 0.16f * std::exp(-std::pow(at / 0.12f, 2.0f)) + 0.07f * std::exp(-std::pow((at - 0.27f) / 0.12f, 2.0f));
+            const float bow = 1 - 0.16f * std::exp(-std::pow(at / 0.12f, 2.0f)) +
+                              0.07f * std::exp(-std::pow((at - 0.27f) / 0.12f, 2.0f));
             thick = 0.14f * shape.upperThick * std::pow(1 - t2, 0.55f) * bow;
         } else {
             thick = -0.165f * shape.lowerThick * std::pow(1 - t2, 0.48f);
@@ -281,7 +310,8 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
         // Cheeks rise beside a smile.
         if (r > contactRow + nVermilion) {
             const float f = skinRings[r - contactRow - nVermilion - 1];
-            const float bump = std::exp(-std::pow((f - 0.5f) / 0.25f, 2.0f)) * std::pow(std::fabs(k.ca), 1.2f) * Smoothstep(-1.0f, 1.0f, k.sa);
+            const float bump = std::exp(-std::pow((f - 0.5f) / 0.25f, 2.0f)) *
+                               std::pow(std::fabs(k.ca), 1.2f) * Smoothstep(-1.0f, 1.0f, k.sa);
             p += n * (0.05f * shape.cheek * bump);
         }
         // The lower lip drawn up and back under the upper teeth.
@@ -301,7 +331,8 @@ std::vector<MeshPart> BuildMouth(const MouthShape& shape) {
                 const float reach = vertical >= 0 ? 0.3f : 0.36f;
                 const float widen = 1 + 0.2f * Smoothstep(0.1f, 0.4f, d) - 0.5f * Smoothstep(0.45f, 1.0f, d);
                 p.x *= widen;
-                p += Vector3{0, vertical * (0.07f + reach * Smoothstep(0.1f, 0.45f, d)), 0.075f + 0.6f * (d - 0.1f) / 0.9f};
+                p += Vector3{0, vertical * (0.07f + reach * Smoothstep(0.1f, 0.45f, d)),
+                             0.075f + 0.6f * (d - 0.1f) / 0.9f};
             }
         }
         if (jw > 0 && shape.jaw != 0)

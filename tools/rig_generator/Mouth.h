@@ -16,13 +16,13 @@ struct MouthShape {
     float pucker = 0.0f;       // lips pushed forward and gathered (0 .. 1)
     float upperThick = 1.0f;   // lip fullness
     float lowerThick = 1.0f;
-    float tuck = 0.0f;         // lower lip drawn up under the upper teeth (f, v)
-    float press = 0.0f;        // lips pressed together (p, b, m)
-    float squareness = 0.0f;   // flattens the opening's top and bottom
-    float tongueUp = 0.0f;     // tongue tip raised toward the upper teeth
-    float tongueOut = 0.0f;    // tongue tip forward, between the teeth
-    float tongueBack = 0.0f;   // back of the tongue raised (k, g)
-    float cheek = 0.0f;        // cheeks lifted by a smile
+    float tuck = 0.0f;       // lower lip drawn up under the upper teeth (f, v)
+    float press = 0.0f;      // lips pressed together (p, b, m)
+    float squareness = 0.0f; // flattens the opening's top and bottom
+    float tongueUp = 0.0f;   // tongue tip raised toward the upper teeth
+    float tongueOut = 0.0f;  // tongue tip forward, between the teeth
+    float tongueBack = 0.0f; // back of the tongue raised (k, g)
+    float cheek = 0.0f;      // cheeks lifted by a smile
 };
 
 // Lips, skin and the inside of the mouth as one part, plus teeth and tongue.

@@ -30,8 +30,8 @@ const Vector3 Ahead{0, 0, -1};
 
 std::vector<MeshPart> Eyes() {
     return {BuildEyeball(Landmarks::EyeViewerRight, Ahead, 0, "EyeballA"),
-            BuildEyeball(Landmarks::EyeViewerLeft, Ahead, 0, "EyeballB"),
-            BuildEyePatch(true, {}, "LidsA"), BuildEyePatch(false, {}, "LidsB")};
+            BuildEyeball(Landmarks::EyeViewerLeft, Ahead, 0, "EyeballB"), BuildEyePatch(true, {}, "LidsA"),
+            BuildEyePatch(false, {}, "LidsB")};
 }
 
 std::vector<MeshPart> With(std::vector<MeshPart> a, const std::vector<MeshPart>& b) {
@@ -43,12 +43,14 @@ std::vector<MeshPart> With(std::vector<MeshPart> a, const std::vector<MeshPart>&
 
 std::vector<RigFile> BuildRig() {
     std::vector<RigFile> files;
-    std::vector<MeshPart> head = {BuildSkin(), BuildHair(), BuildEars(), BuildBody(), BuildBrows({}, "Brows")};
+    std::vector<MeshPart> head = {BuildSkin(), BuildHair(), BuildEars(), BuildBody(),
+                                  BuildBrows({}, "Brows")};
     head = With(head, Eyes());
     files.push_back({"vsp_fmain.x", Placed("Head", "Morvane avatar: the head, always shown.", head)});
     for (int id = 0; id <= 21; ++id)
         files.push_back({"vsp_f" + std::to_string(id) + ".x",
-                         Placed("Mouth" + std::to_string(id), "Morvane avatar: mouth for viseme " + std::to_string(id) + ".",
+                         Placed("Mouth" + std::to_string(id),
+                                "Morvane avatar: mouth for viseme " + std::to_string(id) + ".",
                                 BuildMouth(VisemeShape(id)))});
     const std::vector<MeshPart> neutral = BuildMouth(VisemeShape(0));
     // Blinks: the character's own right eye is on the viewer's left.
@@ -62,26 +64,30 @@ std::vector<RigFile> BuildRig() {
     const float cover = 0.045f;
     BrowShape raised;
     raised.raise = 0.2f, raised.innerRaise = 0.04f, raised.lift = cover;
-    files.push_back({"vsp_f_hp.x", Placed("Happy", "Morvane avatar: happy, brows raised and smiling.",
-                                          With({BuildBrowCover(cover, "BrowCover"), BuildBrows(raised, "RaisedBrows")},
-                                               BuildMouth(SmileShape())))});
+    files.push_back(
+        {"vsp_f_hp.x", Placed("Happy", "Morvane avatar: happy, brows raised and smiling.",
+                              With({BuildBrowCover(cover, "BrowCover"), BuildBrows(raised, "RaisedBrows")},
+                                   BuildMouth(SmileShape())))});
     BrowShape sad;
     sad.raise = -0.08f, sad.innerRaise = 0.2f, sad.lift = cover;
-    files.push_back({"vsp_f_sd.x", Placed("Sad", "Morvane avatar: sad, brows drawn down, a slight frown.",
-                                          With({BuildBrowCover(cover, "BrowCover"), BuildBrows(sad, "SadBrows")},
-                                               BuildMouth(FrownShape())))});
+    files.push_back(
+        {"vsp_f_sd.x", Placed("Sad", "Morvane avatar: sad, brows drawn down, a slight frown.",
+                              With({BuildBrowCover(cover, "BrowCover"), BuildBrows(sad, "SadBrows")},
+                                   BuildMouth(FrownShape())))});
     // Glances, from the character's point of view: its left is the viewer's right (+x).
     const Vector3 towardLeft = Normalize(Vector3{0.42f, 0.02f, -1});
     const Vector3 towardRight = Normalize(Vector3{-0.42f, 0.02f, -1});
     const float grow = 0.014f;
-    files.push_back({"vsp_f_l.x", Placed("GlanceLeft", "Morvane avatar: eyes glancing to the character's left.",
-                                         With({BuildEyeball(Landmarks::EyeViewerRight, towardLeft, grow, "EyeballA"),
-                                               BuildEyeball(Landmarks::EyeViewerLeft, towardLeft, grow, "EyeballB")},
-                                              neutral))});
-    files.push_back({"vsp_f_r.x", Placed("GlanceRight", "Morvane avatar: eyes glancing to the character's right.",
-                                         With({BuildEyeball(Landmarks::EyeViewerRight, towardRight, grow, "EyeballA"),
-                                               BuildEyeball(Landmarks::EyeViewerLeft, towardRight, grow, "EyeballB")},
-                                              neutral))});
+    files.push_back(
+        {"vsp_f_l.x", Placed("GlanceLeft", "Morvane avatar: eyes glancing to the character's left.",
+                             With({BuildEyeball(Landmarks::EyeViewerRight, towardLeft, grow, "EyeballA"),
+                                   BuildEyeball(Landmarks::EyeViewerLeft, towardLeft, grow, "EyeballB")},
+                                  neutral))});
+    files.push_back(
+        {"vsp_f_r.x", Placed("GlanceRight", "Morvane avatar: eyes glancing to the character's right.",
+                             With({BuildEyeball(Landmarks::EyeViewerRight, towardRight, grow, "EyeballA"),
+                                   BuildEyeball(Landmarks::EyeViewerLeft, towardRight, grow, "EyeballB")},
+                                  neutral))});
     XFrame studio;
     studio.name = "StudioBackdrop";
     studio.comment = "Morvane avatar backdrop: a studio panel with a soft light behind the head (half size).";

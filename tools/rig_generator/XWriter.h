@@ -11,8 +11,8 @@ namespace morvane::rig {
 
 struct XFrame {
     std::string name;
-    std::string comment;                   // one line at the top of the file, may be empty
-    Matrix4 transform = MatrixIdentity();  // the frame's FrameTransformMatrix
+    std::string comment;                  // one line at the top of the file, may be empty
+    Matrix4 transform = MatrixIdentity(); // the frame's FrameTransformMatrix
     std::vector<MeshPart> meshes;
 };
 

@@ -4,8 +4,8 @@
 #include "scene/xfile/XFile.h"
 #include "scene/xfile/XFileWriter.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 

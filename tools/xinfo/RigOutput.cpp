@@ -28,10 +28,13 @@ double FloatForJson(float value) {
     return number;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 std::string ColorText(const ColorValue& color) {
-    return FloatText(color.r) + " " + FloatText(color.g) + " " + FloatText(color.b) + " " + FloatText(color.a);
+    return FloatText(color.r) + " " + FloatText(color.g) + " " + FloatText(color.b) + " " +
+           FloatText(color.a);
 }
 
 std::string MatrixText(const Matrix4& matrix) {
@@ -45,7 +48,9 @@ std::string MatrixText(const Matrix4& matrix) {
     return text;
 }
 
-std::string Indent(int depth) { return std::string(static_cast<std::size_t>(depth) * 2, ' '); }
+std::string Indent(int depth) {
+    return std::string(static_cast<std::size_t>(depth) * 2, ' ');
+}
 
 std::string Plural(std::size_t count, const char* singular, const char* plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
@@ -56,18 +61,19 @@ void AppendMeshText(std::string& out, const MeshSummary& mesh, int depth) {
     if (!mesh.hasGeometry)
         out += "no geometry (its data could not be read)";
     else
-        out += Plural(mesh.vertexCount, "vertex", "vertices") + ", " + Plural(mesh.faceCount, "face", "faces") +
-               ", vertex format " + mesh::VertexFormatText(mesh.vertexFormat);
+        out += Plural(mesh.vertexCount, "vertex", "vertices") + ", " +
+               Plural(mesh.faceCount, "face", "faces") + ", vertex format " +
+               mesh::VertexFormatText(mesh.vertexFormat);
     out += mesh.skinned ? ", skinned\n" : "\n";
     for (const SubsetSummary& subset : mesh.subsets)
         out += Indent(depth + 1) + "subset " + std::to_string(subset.attributeId) + ": " +
                Plural(subset.faceCount, "face", "faces") + "\n";
     for (std::size_t i = 0; i < mesh.materials.size(); ++i) {
         const Material8& material = mesh.materials[i].material;
-        out += Indent(depth + 1) + "material " + std::to_string(i) + ": diffuse " + ColorText(material.Diffuse) +
-               ", ambient " + ColorText(material.Ambient) + ", specular " + ColorText(material.Specular) +
-               ", emissive " + ColorText(material.Emissive) + ", power " + FloatText(material.Power) +
-               ", texture " + Quoted(mesh.materials[i].textureName) + "\n";
+        out += Indent(depth + 1) + "material " + std::to_string(i) + ": diffuse " +
+               ColorText(material.Diffuse) + ", ambient " + ColorText(material.Ambient) + ", specular " +
+               ColorText(material.Specular) + ", emissive " + ColorText(material.Emissive) + ", power " +
+               FloatText(material.Power) + ", texture " + Quoted(mesh.materials[i].textureName) + "\n";
     }
     if (mesh.skinned) {
         out += Indent(depth + 1) + Plural(mesh.boneNames.size(), "bone", "bones") + ":";
@@ -90,7 +96,9 @@ QJsonArray ColorJson(const ColorValue& color) {
     return {FloatForJson(color.r), FloatForJson(color.g), FloatForJson(color.b), FloatForJson(color.a)};
 }
 
-QString JsonText(const std::string& text) { return QString::fromStdString(text); }
+QString JsonText(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QJsonObject MeshJson(const MeshSummary& mesh) {
     QJsonObject object;
@@ -164,11 +172,12 @@ std::string FormatText(const RigSummary& summary) {
         out += "animation set " + Quoted(set.name) + ": " +
                Plural(set.animations.size(), "animation", "animations") + "\n";
         for (const AnimationSummary& animation : set.animations)
-            out += Indent(1) + "animation " + Quoted(animation.name) + " -> frame " + Quoted(animation.frameName) +
-                   (animation.targetFound ? " (found)" : " (not found)") +
+            out += Indent(1) + "animation " + Quoted(animation.name) + " -> frame " +
+                   Quoted(animation.frameName) + (animation.targetFound ? " (found)" : " (not found)") +
                    ", keys: rotation " + std::to_string(animation.rotationKeys) + ", scale " +
-                   std::to_string(animation.scaleKeys) + ", position " + std::to_string(animation.positionKeys) +
-                   ", matrix " + std::to_string(animation.matrixKeys) + "\n";
+                   std::to_string(animation.scaleKeys) + ", position " +
+                   std::to_string(animation.positionKeys) + ", matrix " +
+                   std::to_string(animation.matrixKeys) + "\n";
     }
     return out;
 }

@@ -40,7 +40,8 @@ MeshSummary SummarizeMesh(const CD3DMesh& mesh) {
     const std::vector<std::string>& textureNames = mesh.GetTextureNames();
     for (std::int32_t i = 0; i < mesh.GetMaterialCount(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        summary.materials.push_back({mesh.GetMaterial(i), index < textureNames.size() ? textureNames[index] : ""});
+        summary.materials.push_back(
+            {mesh.GetMaterial(i), index < textureNames.size() ? textureNames[index] : ""});
     }
     summary.skinned = mesh.bSkinned;
     summary.boneNames = mesh.GetBoneNames();
@@ -99,7 +100,8 @@ std::vector<SetShape> AnimationSetShapes(const xfile::XFile& parsed) {
     return shapes;
 }
 
-std::vector<AnimationSetSummary> SummarizeAnimationSets(const CD3DAnimation& receiver, const xfile::XFile& parsed) {
+std::vector<AnimationSetSummary> SummarizeAnimationSets(const CD3DAnimation& receiver,
+                                                        const xfile::XFile& parsed) {
     const std::vector<SetShape> shapes = AnimationSetShapes(parsed);
     const auto loaded = static_cast<std::size_t>(receiver.GetChildCount());
     std::size_t expected = 0;
@@ -112,7 +114,8 @@ std::vector<AnimationSetSummary> SummarizeAnimationSets(const CD3DAnimation& rec
         if (loaded > 0 || !receiver.ObjectName.empty())
             sets.push_back({receiver.ObjectName, {}});
         for (std::size_t i = 0; i < loaded; ++i)
-            sets.back().animations.push_back(SummarizeAnimation(*receiver.GetChild(static_cast<std::int32_t>(i))));
+            sets.back().animations.push_back(
+                SummarizeAnimation(*receiver.GetChild(static_cast<std::int32_t>(i))));
         return sets;
     }
     std::size_t next = 0;

@@ -19,10 +19,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: morvane-xinfo FILE.x [--json]\n"
-                 "Loads FILE.x and prints its frame tree, meshes (materials, subsets, bones) and\n"
-                 "animation sets; --json prints the same as JSON.\n");
+    std::fprintf(stderr, "usage: morvane-xinfo FILE.x [--json]\n"
+                         "Loads FILE.x and prints its frame tree, meshes (materials, subsets, bones) and\n"
+                         "animation sets; --json prints the same as JSON.\n");
     return 2;
 }
 
@@ -49,7 +48,8 @@ int Run(const std::string& fileName, OutputForm form) {
         return 1;
     }
     const xinfo::RigSummary summary = xinfo::Summarize(fileName, *root, *receiver, *parsed);
-    const std::string out = form == OutputForm::Json ? xinfo::FormatJson(summary) : xinfo::FormatText(summary);
+    const std::string out =
+        form == OutputForm::Json ? xinfo::FormatJson(summary) : xinfo::FormatText(summary);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

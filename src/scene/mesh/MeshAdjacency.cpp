@@ -21,7 +21,7 @@ std::vector<std::uint32_t> BuildAdjacency(const MeshData& mesh) {
     };
     const std::uint32_t* indices = mesh.indices.data();
     const std::uint32_t* reps = mesh.pointReps.empty() ? nullptr : mesh.pointReps.data();
-    auto facePoints = [&](std::uint32_t face, std::uint32_t (&points)[3]) {
+    auto facePoints = [&](std::uint32_t face, std::uint32_t(&points)[3]) {
         for (int k = 0; k < 3; ++k) {
             const std::uint32_t vertex = indices[std::size_t{face} * 3 + k];
             points[k] = reps ? reps[vertex] : vertex;

@@ -418,7 +418,8 @@ void MeshObjectReader::BuildVertices(MeshData& mesh, internal::XMeshSkinSource* 
     xfile::ResizeLarge(mesh.normals, vertexCount);
     // The first positionCount vertices are the positions in file order; split ones follow.
     if (positionCount > 0)
-        std::memcpy(mesh.positions.data(), filePositions_.Bytes(), std::size_t{positionCount} * sizeof(Vector3));
+        std::memcpy(mesh.positions.data(), filePositions_.Bytes(),
+                    std::size_t{positionCount} * sizeof(Vector3));
     for (std::size_t v = positionCount; v < vertexCount; ++v)
         mesh.positions[v] = filePositions_[vertexPosition[v]];
     if (!vertexNormal.empty())
@@ -432,7 +433,8 @@ void MeshObjectReader::BuildVertices(MeshData& mesh, internal::XMeshSkinSource* 
     if (!fileTexCoords_.empty()) {
         xfile::ResizeLarge(mesh.texCoords, vertexCount);
         if (positionCount > 0)
-            std::memcpy(mesh.texCoords.data(), fileTexCoords_.Bytes(), std::size_t{positionCount} * sizeof(TexCoord));
+            std::memcpy(mesh.texCoords.data(), fileTexCoords_.Bytes(),
+                        std::size_t{positionCount} * sizeof(TexCoord));
         for (std::size_t v = positionCount; v < vertexCount; ++v)
             mesh.texCoords[v] = fileTexCoords_[vertexPosition[v]];
     }

@@ -63,8 +63,7 @@ private:
 
 // count elements of T lying in an object's data, read where they are (the data need not be aligned
 // for T): the mesh builder takes each once, so a copy would only cost another pass over fresh memory.
-template <typename T>
-class XDataArray {
+template <typename T> class XDataArray {
 public:
     XDataArray() = default;
     XDataArray(const std::uint8_t* bytes, std::size_t count) : bytes_(bytes), count_(count) {}

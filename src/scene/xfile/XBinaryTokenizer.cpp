@@ -109,10 +109,31 @@ XToken XBinaryTokenizer::Next() {
         at += count * elementBytes;
         break;
     }
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
     case 31:
-    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49: case 50:
-    case 51: case 52:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 52:
         token.kind = static_cast<XTokenKind>(number);
         break;
     default:
@@ -153,7 +174,8 @@ bool XBinaryTokenizer::NextList(ListKind wanted) {
         listCursor_ = data_.data() + at + 2;
         listLeft_ = 1;
         break;
-    case XTokenKind::Error: return false;
+    case XTokenKind::Error:
+        return false;
     default:
         Fail(token.kind == XTokenKind::End ? XErrorKind::Truncated : XErrorKind::Syntax, at,
              std::string(wanted == ListKind::Integer ? "expected integer data" : "expected float data") +

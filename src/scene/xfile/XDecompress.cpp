@@ -36,7 +36,9 @@ private:
     bool ok_ = false;
 };
 
-std::string Place(std::size_t offset) { return "byte " + std::to_string(offset); }
+std::string Place(std::size_t offset) {
+    return "byte " + std::to_string(offset);
+}
 
 } // namespace
 
@@ -70,13 +72,15 @@ Expected<std::vector<std::uint8_t>> DecompressXPayload(std::span<const std::uint
         const std::size_t dataStart = offset + 4;
         if (compressedSize < 2)
             return MakeError(XErrorKind::Decompression, fileName, place,
-                             "compressed size " + std::to_string(compressedSize) + " leaves no room for \"CK\"");
+                             "compressed size " + std::to_string(compressedSize) +
+                                 " leaves no room for \"CK\"");
         if (compressedSize > total - dataStart)
             return MakeError(XErrorKind::Truncated, fileName, place,
                              std::to_string(compressedSize) + " compressed bytes run past the end (" +
                                  std::to_string(total - dataStart) + " left)");
         if (file[dataStart] != 'C' || file[dataStart + 1] != 'K')
-            return MakeError(XErrorKind::Decompression, fileName, place, "bad block signature (expected \"CK\")");
+            return MakeError(XErrorKind::Decompression, fileName, place,
+                             "bad block signature (expected \"CK\")");
 
         if (inflateReset(&stream) != Z_OK)
             return MakeError(XErrorKind::Decompression, fileName, place, "cannot reset zlib");
@@ -99,11 +103,13 @@ Expected<std::vector<std::uint8_t>> DecompressXPayload(std::span<const std::uint
         if (result != Z_STREAM_END) {
             if (result == Z_BUF_ERROR && stream.avail_out == 0)
                 return MakeError(XErrorKind::Decompression, fileName, place,
-                                 "decompresses to more than its " + std::to_string(uncompressedSize) + " bytes");
+                                 "decompresses to more than its " + std::to_string(uncompressedSize) +
+                                     " bytes");
             if (result == Z_BUF_ERROR)
                 return MakeError(XErrorKind::Truncated, fileName, place, "compressed data ends early");
             return MakeError(XErrorKind::Decompression, fileName, place,
-                             std::string("bad deflate data (") + (stream.msg ? stream.msg : "zlib error") + ")");
+                             std::string("bad deflate data (") + (stream.msg ? stream.msg : "zlib error") +
+                                 ")");
         }
         if (stream.avail_out != 0)
             return MakeError(XErrorKind::Decompression, fileName, place,

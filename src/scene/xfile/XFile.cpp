@@ -77,8 +77,8 @@ std::optional<Guid> Guid::Parse(std::string_view text) {
 
 std::string Guid::Format() const {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "<%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X>", data1, data2, data3,
-                  data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
+    std::snprintf(buffer, sizeof buffer, "<%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X>", data1, data2,
+                  data3, data4[0], data4[1], data4[2], data4[3], data4[4], data4[5], data4[6], data4[7]);
     return buffer;
 }
 
@@ -91,31 +91,45 @@ std::string XPlace::Describe() const {
 std::size_t PrimitiveSize(XPrimitive primitive) {
     switch (primitive) {
     case XPrimitive::Word:
-    case XPrimitive::Sword: return 2;
+    case XPrimitive::Sword:
+        return 2;
     case XPrimitive::Dword:
     case XPrimitive::Sdword:
     case XPrimitive::Float:
-    case XPrimitive::String: return 4;
-    case XPrimitive::Double: return 8;
+    case XPrimitive::String:
+        return 4;
+    case XPrimitive::Double:
+        return 8;
     case XPrimitive::Char:
     case XPrimitive::Uchar:
-    case XPrimitive::Byte: return 1;
+    case XPrimitive::Byte:
+        return 1;
     }
     return 0;
 }
 
 std::string_view PrimitiveName(XPrimitive primitive) {
     switch (primitive) {
-    case XPrimitive::Word: return "WORD";
-    case XPrimitive::Dword: return "DWORD";
-    case XPrimitive::Float: return "FLOAT";
-    case XPrimitive::Double: return "DOUBLE";
-    case XPrimitive::Char: return "CHAR";
-    case XPrimitive::Uchar: return "UCHAR";
-    case XPrimitive::Byte: return "BYTE";
-    case XPrimitive::Sword: return "SWORD";
-    case XPrimitive::Sdword: return "SDWORD";
-    case XPrimitive::String: return "STRING";
+    case XPrimitive::Word:
+        return "WORD";
+    case XPrimitive::Dword:
+        return "DWORD";
+    case XPrimitive::Float:
+        return "FLOAT";
+    case XPrimitive::Double:
+        return "DOUBLE";
+    case XPrimitive::Char:
+        return "CHAR";
+    case XPrimitive::Uchar:
+        return "UCHAR";
+    case XPrimitive::Byte:
+        return "BYTE";
+    case XPrimitive::Sword:
+        return "SWORD";
+    case XPrimitive::Sdword:
+        return "SDWORD";
+    case XPrimitive::String:
+        return "STRING";
     }
     return "?";
 }
@@ -153,8 +167,9 @@ Expected<const XObject*> ResolveIn(const XFileContents* contents, const XReferen
         return failure("<unknown file>");
     const auto& lookup = contents->lookup;
     if (!reference.name.empty()) {
-        auto first = std::lower_bound(lookup.begin(), lookup.end(), reference.name,
-                                      [](const XObject* object, std::string_view name) { return object->Name() < name; });
+        auto first = std::lower_bound(
+            lookup.begin(), lookup.end(), reference.name,
+            [](const XObject* object, std::string_view name) { return object->Name() < name; });
         for (auto it = first; it != lookup.end() && (*it)->Name() == reference.name; ++it) {
             if (!reference.guid || (*it)->ObjectGuid() == reference.guid)
                 return *it;
@@ -215,11 +230,12 @@ Status XObject::GetDataFromOffset(std::string_view memberName, std::size_t offse
         size = view->size;
     }
     if (offset > size || count > size - offset)
-        return XError{XErrorKind::OutOfRange, "object '" + name_ + "' (" + template_->name + "): " +
-                                                  std::to_string(count) + " bytes at offset " + std::to_string(offset) +
-                                                  " run past the " + std::to_string(size) + " bytes of " +
-                                                  (memberName.empty() ? std::string("its data")
-                                                                      : "member '" + std::string(memberName) + "'")};
+        return XError{
+            XErrorKind::OutOfRange,
+            "object '" + name_ + "' (" + template_->name + "): " + std::to_string(count) +
+                " bytes at offset " + std::to_string(offset) + " run past the " + std::to_string(size) +
+                " bytes of " +
+                (memberName.empty() ? std::string("its data") : "member '" + std::string(memberName) + "'")};
     if (count > 0)
         std::memcpy(destination, data_.data() + start + offset, count);
     return {};
@@ -230,8 +246,9 @@ Expected<std::string_view> XObject::StringAt(std::size_t offset) const {
     if (!index)
         return index.Error();
     if (*index >= strings_.size())
-        return XError{XErrorKind::OutOfRange, "object '" + name_ + "': string index " + std::to_string(*index) +
-                                                  " at offset " + std::to_string(offset) + " is not a string"};
+        return XError{XErrorKind::OutOfRange, "object '" + name_ + "': string index " +
+                                                  std::to_string(*index) + " at offset " +
+                                                  std::to_string(offset) + " is not a string"};
     return std::string_view(strings_[*index]);
 }
 
@@ -242,14 +259,24 @@ XFile::XFile(XFile&&) noexcept = default;
 XFile& XFile::operator=(XFile&&) noexcept = default;
 XFile::~XFile() = default;
 
-std::string_view XFile::FileName() const { return contents_->fileName; }
-const XFormat& XFile::Format() const { return contents_->format; }
-const std::vector<std::unique_ptr<XObject>>& XFile::Objects() const { return contents_->objects; }
+std::string_view XFile::FileName() const {
+    return contents_->fileName;
+}
+const XFormat& XFile::Format() const {
+    return contents_->format;
+}
+const std::vector<std::unique_ptr<XObject>>& XFile::Objects() const {
+    return contents_->objects;
+}
 const std::vector<std::shared_ptr<const XTemplate>>& XFile::DeclaredTemplates() const {
     return contents_->declaredTemplates;
 }
-XFileContents& XFile::Contents() { return *contents_; }
-const XFileContents* XFile::ContentsPointer() const { return contents_.get(); }
+XFileContents& XFile::Contents() {
+    return *contents_;
+}
+const XFileContents* XFile::ContentsPointer() const {
+    return contents_.get();
+}
 
 void XFile::Finish() {
     auto& lookup = contents_->lookup;
@@ -313,7 +340,8 @@ Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& p
     const std::string name = path.string();
     std::FILE* stream = std::fopen(name.c_str(), "rb");
     if (!stream)
-        return MakeError(XErrorKind::CannotOpen, name, "", std::string("cannot open (") + std::strerror(errno) + ")");
+        return MakeError(XErrorKind::CannotOpen, name, "",
+                         std::string("cannot open (") + std::strerror(errno) + ")");
     std::vector<std::uint8_t> bytes;
     // With the size known, one buffer and one read; the loop below only runs for what the size did not
     // tell (a file still growing, a pipe, a size the system does not report).
@@ -381,8 +409,12 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool Ok() const { return address_ != nullptr; }
-    std::span<const std::uint8_t> Bytes() const { return {static_cast<const std::uint8_t*>(address_), size_}; }
+    bool Ok() const {
+        return address_ != nullptr;
+    }
+    std::span<const std::uint8_t> Bytes() const {
+        return {static_cast<const std::uint8_t*>(address_), size_};
+    }
 
 private:
     void* address_ = nullptr;

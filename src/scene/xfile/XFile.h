@@ -73,20 +73,34 @@ enum class XErrorKind {
 
 constexpr std::string_view ToString(XErrorKind kind) {
     switch (kind) {
-    case XErrorKind::CannotOpen: return "cannot open";
-    case XErrorKind::BadHeader: return "bad header";
-    case XErrorKind::Truncated: return "truncated";
-    case XErrorKind::Decompression: return "decompression";
-    case XErrorKind::Syntax: return "syntax";
-    case XErrorKind::BadNumber: return "bad number";
-    case XErrorKind::UnknownTemplate: return "unknown template";
-    case XErrorKind::BadTemplate: return "bad template";
-    case XErrorKind::BadCount: return "bad count";
-    case XErrorKind::TooDeep: return "too deep";
-    case XErrorKind::UnresolvedReference: return "unresolved reference";
-    case XErrorKind::NoSuchMember: return "no such member";
-    case XErrorKind::OutOfRange: return "out of range";
-    case XErrorKind::EndOfObjects: return "end of objects";
+    case XErrorKind::CannotOpen:
+        return "cannot open";
+    case XErrorKind::BadHeader:
+        return "bad header";
+    case XErrorKind::Truncated:
+        return "truncated";
+    case XErrorKind::Decompression:
+        return "decompression";
+    case XErrorKind::Syntax:
+        return "syntax";
+    case XErrorKind::BadNumber:
+        return "bad number";
+    case XErrorKind::UnknownTemplate:
+        return "unknown template";
+    case XErrorKind::BadTemplate:
+        return "bad template";
+    case XErrorKind::BadCount:
+        return "bad count";
+    case XErrorKind::TooDeep:
+        return "too deep";
+    case XErrorKind::UnresolvedReference:
+        return "unresolved reference";
+    case XErrorKind::NoSuchMember:
+        return "no such member";
+    case XErrorKind::OutOfRange:
+        return "out of range";
+    case XErrorKind::EndOfObjects:
+        return "end of objects";
     }
     return "unknown";
 }
@@ -97,8 +111,7 @@ struct XError {
     std::string message;
 };
 
-template <typename T>
-class [[nodiscard]] Expected {
+template <typename T> class [[nodiscard]] Expected {
 public:
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Expected(XError error) : state_(std::in_place_index<1>, std::move(error)) {}
@@ -118,8 +131,7 @@ public:
 
 private:
     // Taking the wrong side is a caller bug, not bad input.
-    template <typename P>
-    static P Check(P pointer) {
+    template <typename P> static P Check(P pointer) {
         if (!pointer)
             std::abort();
         return pointer;
@@ -127,8 +139,7 @@ private:
     std::variant<T, XError> state_;
 };
 
-template <>
-class [[nodiscard]] Expected<void> {
+template <> class [[nodiscard]] Expected<void> {
 public:
     Expected() = default;
     Expected(XError error) : error_(std::move(error)) {}
@@ -177,9 +188,9 @@ struct XArrayDimension {
 
 struct XMember {
     std::string name;
-    std::optional<XPrimitive> primitive;            // set for a primitive member
-    std::shared_ptr<const XTemplate> templateType;  // set for a member of a template type
-    std::vector<XArrayDimension> dimensions;        // empty: not an array
+    std::optional<XPrimitive> primitive;           // set for a primitive member
+    std::shared_ptr<const XTemplate> templateType; // set for a member of a template type
+    std::vector<XArrayDimension> dimensions;       // empty: not an array
     // Index of the earlier member each named dimension refers to (same order as dimensions; unused for
     // fixed ones). Filled by registration.
     std::vector<std::size_t> dimensionMembers;
@@ -266,7 +277,7 @@ class XObject;
 struct XFileContents;
 
 struct XReference {
-    std::string name;         // may be empty when the GUID is given
+    std::string name; // may be empty when the GUID is given
     std::optional<Guid> guid;
     XPlace place;
 };
@@ -281,7 +292,7 @@ public:
     ~XChild();
 
     bool IsReference() const { return object_ == nullptr; }
-    const XObject* Object() const { return object_.get(); }             // null for a reference
+    const XObject* Object() const { return object_.get(); }                         // null for a reference
     const XReference* Reference() const { return object_ ? nullptr : &reference_; } // null for inline
     // The named object for a reference (by name, by GUID, or both must match); the object itself for an
     // inline child.
@@ -324,8 +335,7 @@ public:
                              void* destination) const;
 
     // Typed reads at a byte offset of Data(), checked.
-    template <typename T>
-    Expected<T> ReadAt(std::size_t offset) const {
+    template <typename T> Expected<T> ReadAt(std::size_t offset) const {
         T value{};
         if (auto status = GetDataFromOffset({}, offset, sizeof(T), &value); !status)
             return status.Error();

@@ -75,17 +75,27 @@ Expected<XFormat> ReadXHeader(std::span<const std::uint8_t> bytes, std::string_v
 
 std::array<std::uint8_t, kXHeaderSize> MakeXHeader(const XFormat& format) {
     std::array<std::uint8_t, kXHeaderSize> header{};
-    auto put = [&](std::size_t at, std::string_view text) { std::memcpy(header.data() + at, text.data(), 4); };
+    auto put = [&](std::size_t at, std::string_view text) {
+        std::memcpy(header.data() + at, text.data(), 4);
+    };
     put(0, "xof ");
     header[4] = static_cast<std::uint8_t>('0' + format.majorVersion / 10 % 10);
     header[5] = static_cast<std::uint8_t>('0' + format.majorVersion % 10);
     header[6] = static_cast<std::uint8_t>('0' + format.minorVersion / 10 % 10);
     header[7] = static_cast<std::uint8_t>('0' + format.minorVersion % 10);
     switch (format.encoding) {
-    case XEncoding::Text: put(8, "txt "); break;
-    case XEncoding::Binary: put(8, "bin "); break;
-    case XEncoding::CompressedText: put(8, "tzip"); break;
-    case XEncoding::CompressedBinary: put(8, "bzip"); break;
+    case XEncoding::Text:
+        put(8, "txt ");
+        break;
+    case XEncoding::Binary:
+        put(8, "bin ");
+        break;
+    case XEncoding::CompressedText:
+        put(8, "tzip");
+        break;
+    case XEncoding::CompressedBinary:
+        put(8, "bzip");
+        break;
     }
     put(12, format.floatSize == XFloatSize::Bits64 ? "0064" : "0032");
     return header;

@@ -45,9 +45,9 @@ private:
 // One value of the data, as the walk meets it.
 struct Value {
     XPrimitive primitive;
-    std::uint64_t bits = 0;      // integers: the stored unsigned value
-    double number = 0;           // Float, Double
-    std::string_view text;       // String
+    std::uint64_t bits = 0; // integers: the stored unsigned value
+    double number = 0;      // Float, Double
+    std::string_view text;  // String
 };
 
 bool ReadValue(DataCursor& cursor, XPrimitive primitive, Value& value) {
@@ -56,8 +56,12 @@ bool ReadValue(DataCursor& cursor, XPrimitive primitive, Value& value) {
     if (!cursor.Take(PrimitiveSize(primitive), bytes))
         return false;
     switch (primitive) {
-    case XPrimitive::Float: value.number = LoadF32(bytes); return true;
-    case XPrimitive::Double: value.number = LoadF64(bytes); return true;
+    case XPrimitive::Float:
+        value.number = LoadF32(bytes);
+        return true;
+    case XPrimitive::Double:
+        value.number = LoadF64(bytes);
+        return true;
     case XPrimitive::String: {
         const std::uint32_t index = LoadU32(bytes);
         const auto& strings = cursor.Object().Strings();
@@ -67,11 +71,17 @@ bool ReadValue(DataCursor& cursor, XPrimitive primitive, Value& value) {
         return true;
     }
     case XPrimitive::Word:
-    case XPrimitive::Sword: value.bits = LoadU16(bytes); return true;
+    case XPrimitive::Sword:
+        value.bits = LoadU16(bytes);
+        return true;
     case XPrimitive::Char:
     case XPrimitive::Uchar:
-    case XPrimitive::Byte: value.bits = bytes[0]; return true;
-    default: value.bits = LoadU32(bytes); return true;
+    case XPrimitive::Byte:
+        value.bits = bytes[0];
+        return true;
+    default:
+        value.bits = LoadU32(bytes);
+        return true;
     }
 }
 
@@ -80,8 +90,8 @@ class Visitor {
 public:
     virtual ~Visitor() = default;
     virtual void OnValue(const Value& value) = 0;
-    virtual void EndMember() {}                 // after a whole member
-    virtual void BetweenElements(bool) {}       // between array elements; true for template elements
+    virtual void EndMember() {}           // after a whole member
+    virtual void BetweenElements(bool) {} // between array elements; true for template elements
     virtual void BeginTopMember() {}
 };
 
@@ -126,8 +136,8 @@ bool IsPlainName(std::string_view name) {
     if (name.empty())
         return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-' || c == '.';
         if (!ok)
             return false;
     }
@@ -135,10 +145,10 @@ bool IsPlainName(std::string_view name) {
     if (first == '-' || first == '.' || (first >= '0' && first <= '9'))
         return false;
     // Reserved words would read back as keywords.
-    static constexpr std::string_view kReserved[] = {"ARRAY", "BINARY", "BINARY_RESOURCE", "BYTE", "CHAR",
-                                                     "CSTRING", "DOUBLE", "DWORD", "FLOAT", "LPSTR", "SDWORD",
-                                                     "STRING", "SWORD", "TEMPLATE", "UCHAR", "ULONGLONG",
-                                                     "UNICODE", "VOID", "WORD"};
+    static constexpr std::string_view kReserved[] = {
+        "ARRAY", "BINARY",    "BINARY_RESOURCE", "BYTE",   "CHAR",   "CSTRING", "DOUBLE",
+        "DWORD", "FLOAT",     "LPSTR",           "SDWORD", "STRING", "SWORD",   "TEMPLATE",
+        "UCHAR", "ULONGLONG", "UNICODE",         "VOID",   "WORD"};
     for (std::string_view reserved : kReserved) {
         if (reserved.size() != name.size())
             continue;
@@ -177,8 +187,12 @@ public:
 
     void OnValue(const Value& value) override {
         switch (value.primitive) {
-        case XPrimitive::Float: AppendFloat(out_, value.number, false); break;
-        case XPrimitive::Double: AppendFloat(out_, value.number, true); break;
+        case XPrimitive::Float:
+            AppendFloat(out_, value.number, false);
+            break;
+        case XPrimitive::Double:
+            AppendFloat(out_, value.number, true);
+            break;
         case XPrimitive::String:
             if (value.text.find_first_of("\"\n") != std::string_view::npos)
                 badString_ = true;
@@ -186,10 +200,18 @@ public:
             out_ += value.text;
             out_ += '"';
             break;
-        case XPrimitive::Sword: out_ += std::to_string(static_cast<std::int16_t>(value.bits)); break;
-        case XPrimitive::Sdword: out_ += std::to_string(static_cast<std::int32_t>(value.bits)); break;
-        case XPrimitive::Char: out_ += std::to_string(static_cast<std::int8_t>(value.bits)); break;
-        default: out_ += std::to_string(value.bits); break;
+        case XPrimitive::Sword:
+            out_ += std::to_string(static_cast<std::int16_t>(value.bits));
+            break;
+        case XPrimitive::Sdword:
+            out_ += std::to_string(static_cast<std::int32_t>(value.bits));
+            break;
+        case XPrimitive::Char:
+            out_ += std::to_string(static_cast<std::int8_t>(value.bits));
+            break;
+        default:
+            out_ += std::to_string(value.bits);
+            break;
         }
         out_ += ';';
         pendingValue_ = true;
@@ -229,7 +251,8 @@ std::string TypeName(const XMember& member) {
 
 Status WriteTextTemplate(const XFile& file, std::string& out, const XTemplate& record) {
     auto unwritable = [&](std::string_view name) {
-        return WriteError(file, "name '" + std::string(name) + "' in template '" + record.name + "' is not a text name");
+        return WriteError(file, "name '" + std::string(name) + "' in template '" + record.name +
+                                    "' is not a text name");
     };
     if (!IsPlainName(record.name))
         return unwritable(record.name);
@@ -255,7 +278,10 @@ Status WriteTextTemplate(const XFile& file, std::string& out, const XTemplate& r
         if (!member.name.empty())
             out += " " + member.name;
         for (const auto& dimension : member.dimensions)
-            out += "[" + (dimension.memberName.empty() ? std::to_string(dimension.fixedCount) : dimension.memberName) + "]";
+            out +=
+                "[" +
+                (dimension.memberName.empty() ? std::to_string(dimension.fixedCount) : dimension.memberName) +
+                "]";
         out += ";\n";
     }
     if (record.restriction == XRestriction::Open) {
@@ -289,9 +315,11 @@ Status WriteTextObject(const XFile& file, std::string& out, const XObject& objec
     DataCursor cursor(object);
     TextVisitor visitor(out, inner);
     if (!Walk(object.Template(), cursor, visitor, true) || !cursor.AtEnd())
-        return WriteError(file, "the data of '" + std::string(object.Name()) + "' does not match its template");
+        return WriteError(file,
+                          "the data of '" + std::string(object.Name()) + "' does not match its template");
     if (visitor.BadString())
-        return WriteError(file, "a string of '" + std::string(object.Name()) + "' holds a quote or a line break");
+        return WriteError(file,
+                          "a string of '" + std::string(object.Name()) + "' holds a quote or a line break");
     out += "\n";
     for (const XChild& child : object.Children()) {
         if (const XObject* inline_ = child.Object()) {
@@ -419,16 +447,25 @@ private:
 
 XTokenKind PrimitiveToken(XPrimitive primitive) {
     switch (primitive) {
-    case XPrimitive::Word: return XTokenKind::Word;
-    case XPrimitive::Dword: return XTokenKind::Dword;
-    case XPrimitive::Float: return XTokenKind::FloatType;
-    case XPrimitive::Double: return XTokenKind::DoubleType;
-    case XPrimitive::Char: return XTokenKind::Char;
+    case XPrimitive::Word:
+        return XTokenKind::Word;
+    case XPrimitive::Dword:
+        return XTokenKind::Dword;
+    case XPrimitive::Float:
+        return XTokenKind::FloatType;
+    case XPrimitive::Double:
+        return XTokenKind::DoubleType;
+    case XPrimitive::Char:
+        return XTokenKind::Char;
     case XPrimitive::Uchar:
-    case XPrimitive::Byte: return XTokenKind::Uchar; // no BYTE token; same size and sign
-    case XPrimitive::Sword: return XTokenKind::Sword;
-    case XPrimitive::Sdword: return XTokenKind::Sdword;
-    case XPrimitive::String: return XTokenKind::Lpstr;
+    case XPrimitive::Byte:
+        return XTokenKind::Uchar; // no BYTE token; same size and sign
+    case XPrimitive::Sword:
+        return XTokenKind::Sword;
+    case XPrimitive::Sdword:
+        return XTokenKind::Sdword;
+    case XPrimitive::String:
+        return XTokenKind::Lpstr;
     }
     return XTokenKind::Dword;
 }
@@ -486,7 +523,8 @@ Status WriteBinaryObject(const XFile& file, BinaryOut& out, const XObject& objec
     DataCursor cursor(object);
     BinaryVisitor visitor(out);
     if (!Walk(object.Template(), cursor, visitor, true) || !cursor.AtEnd())
-        return WriteError(file, "the data of '" + std::string(object.Name()) + "' does not match its template");
+        return WriteError(file,
+                          "the data of '" + std::string(object.Name()) + "' does not match its template");
     visitor.Flush();
     for (const XChild& child : object.Children()) {
         if (const XObject* inline_ = child.Object()) {
@@ -530,9 +568,11 @@ std::vector<std::uint8_t> CompressXPayload(std::span<const std::uint8_t, 16> hea
         stream.avail_out = static_cast<uInt>(buffer.size());
         deflate(&stream, Z_FINISH);
         const std::size_t compressed = buffer.size() - stream.avail_out;
-        const auto blockHeader = {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
+        const auto blockHeader = {static_cast<std::uint8_t>(size),
+                                  static_cast<std::uint8_t>(size >> 8),
                                   static_cast<std::uint8_t>(compressed + 2),
-                                  static_cast<std::uint8_t>((compressed + 2) >> 8), std::uint8_t{'C'},
+                                  static_cast<std::uint8_t>((compressed + 2) >> 8),
+                                  std::uint8_t{'C'},
                                   std::uint8_t{'K'}};
         out.insert(out.end(), blockHeader.begin(), blockHeader.end());
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(compressed));

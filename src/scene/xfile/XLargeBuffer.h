@@ -33,8 +33,7 @@ inline void AdviseLargeRange([[maybe_unused]] const void* begin, [[maybe_unused]
 
 // reserve(count), with the new storage advised before anything is written to it (the elements already
 // held are moved there afterwards).
-template <typename T>
-void ReserveLarge(std::vector<T>& values, std::size_t count) {
+template <typename T> void ReserveLarge(std::vector<T>& values, std::size_t count) {
     if (count <= values.capacity())
         return;
     if (count * sizeof(T) < kLargeBufferBytes) {
@@ -49,27 +48,25 @@ void ReserveLarge(std::vector<T>& values, std::size_t count) {
     std::vector<T> bigger;
     bigger.reserve(count);
     AdviseLargeRange(bigger.data(), count * sizeof(T));
-    bigger.insert(bigger.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    bigger.insert(bigger.end(), std::make_move_iterator(values.begin()),
+                  std::make_move_iterator(values.end()));
     values.swap(bigger);
 }
 
 // Room for at least count elements, growing by half again at least so that appends stay amortised.
-template <typename T>
-void GrowLarge(std::vector<T>& values, std::size_t count) {
+template <typename T> void GrowLarge(std::vector<T>& values, std::size_t count) {
     if (count <= values.capacity())
         return;
     const std::size_t grown = values.capacity() + values.capacity() / 2;
     ReserveLarge(values, count > grown ? count : grown);
 }
 
-template <typename T>
-void ResizeLarge(std::vector<T>& values, std::size_t count) {
+template <typename T> void ResizeLarge(std::vector<T>& values, std::size_t count) {
     ReserveLarge(values, count);
     values.resize(count);
 }
 
-template <typename T>
-void AssignLarge(std::vector<T>& values, std::size_t count, const T& value) {
+template <typename T> void AssignLarge(std::vector<T>& values, std::size_t count, const T& value) {
     if (count > values.capacity()) {
         values.clear();
         ReserveLarge(values, count);

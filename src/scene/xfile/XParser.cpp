@@ -43,28 +43,42 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 KeywordInfo KeywordOf(const XToken& token) {
     auto primitive = [](XPrimitive p) { return KeywordInfo{Keyword::Primitive, p}; };
     switch (token.kind) {
-    case XTokenKind::Template: return {Keyword::Template};
-    case XTokenKind::Array: return {Keyword::Array};
-    case XTokenKind::Word: return primitive(XPrimitive::Word);
-    case XTokenKind::Dword: return primitive(XPrimitive::Dword);
-    case XTokenKind::FloatType: return primitive(XPrimitive::Float);
-    case XTokenKind::DoubleType: return primitive(XPrimitive::Double);
-    case XTokenKind::Char: return primitive(XPrimitive::Char);
-    case XTokenKind::Uchar: return primitive(XPrimitive::Uchar);
-    case XTokenKind::Sword: return primitive(XPrimitive::Sword);
-    case XTokenKind::Sdword: return primitive(XPrimitive::Sdword);
+    case XTokenKind::Template:
+        return {Keyword::Template};
+    case XTokenKind::Array:
+        return {Keyword::Array};
+    case XTokenKind::Word:
+        return primitive(XPrimitive::Word);
+    case XTokenKind::Dword:
+        return primitive(XPrimitive::Dword);
+    case XTokenKind::FloatType:
+        return primitive(XPrimitive::Float);
+    case XTokenKind::DoubleType:
+        return primitive(XPrimitive::Double);
+    case XTokenKind::Char:
+        return primitive(XPrimitive::Char);
+    case XTokenKind::Uchar:
+        return primitive(XPrimitive::Uchar);
+    case XTokenKind::Sword:
+        return primitive(XPrimitive::Sword);
+    case XTokenKind::Sdword:
+        return primitive(XPrimitive::Sdword);
     case XTokenKind::Lpstr:
     case XTokenKind::Unicode:
-    case XTokenKind::Cstring: return primitive(XPrimitive::String);
-    case XTokenKind::Void: return {Keyword::Void};
-    case XTokenKind::Name: break;
-    default: return {};
+    case XTokenKind::Cstring:
+        return primitive(XPrimitive::String);
+    case XTokenKind::Void:
+        return {Keyword::Void};
+    case XTokenKind::Name:
+        break;
+    default:
+        return {};
     }
     static constexpr std::pair<std::string_view, XPrimitive> kNames[] = {
-        {"WORD", XPrimitive::Word},     {"DWORD", XPrimitive::Dword},    {"FLOAT", XPrimitive::Float},
-        {"DOUBLE", XPrimitive::Double}, {"CHAR", XPrimitive::Char},      {"UCHAR", XPrimitive::Uchar},
-        {"BYTE", XPrimitive::Byte},     {"SWORD", XPrimitive::Sword},    {"SDWORD", XPrimitive::Sdword},
-        {"STRING", XPrimitive::String}, {"LPSTR", XPrimitive::String},   {"CSTRING", XPrimitive::String},
+        {"WORD", XPrimitive::Word},      {"DWORD", XPrimitive::Dword},  {"FLOAT", XPrimitive::Float},
+        {"DOUBLE", XPrimitive::Double},  {"CHAR", XPrimitive::Char},    {"UCHAR", XPrimitive::Uchar},
+        {"BYTE", XPrimitive::Byte},      {"SWORD", XPrimitive::Sword},  {"SDWORD", XPrimitive::Sdword},
+        {"STRING", XPrimitive::String},  {"LPSTR", XPrimitive::String}, {"CSTRING", XPrimitive::String},
         {"UNICODE", XPrimitive::String},
     };
     const std::string_view text = token.text;
@@ -93,11 +107,14 @@ struct IntegerRange {
 IntegerRange RangeOf(XPrimitive primitive) {
     switch (primitive) {
     case XPrimitive::Word:
-    case XPrimitive::Sword: return {-32768, 65535};
+    case XPrimitive::Sword:
+        return {-32768, 65535};
     case XPrimitive::Char:
     case XPrimitive::Uchar:
-    case XPrimitive::Byte: return {-128, 255};
-    default: return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()};
+    case XPrimitive::Byte:
+        return {-128, 255};
+    default:
+        return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::uint32_t>::max()};
     }
 }
 
@@ -149,8 +166,7 @@ std::size_t DwordRecordSize(const XTemplate& record, const std::uint8_t* values,
     return used;
 }
 
-template <class Stream>
-class Parser {
+template <class Stream> class Parser {
 public:
     Parser(Stream& stream, const XTemplateRegistry& templates, XFileContents& contents)
         : stream_(stream), templates_(templates), contents_(contents) {}
@@ -293,7 +309,8 @@ private:
             member.templateType = templates_.Find(token.text);
             if (!member.templateType)
                 return Fail(XErrorKind::UnknownTemplate, token.offset,
-                            "template '" + record.name + "': unknown member type '" + std::string(token.text) + "'");
+                            "template '" + record.name + "': unknown member type '" +
+                                std::string(token.text) + "'");
         } else {
             return Unexpected(token, "a member type in template '" + record.name + "'");
         }
@@ -380,9 +397,11 @@ private:
         for (;;) {
             token = stream_.Next();
             switch (token.kind) {
-            case XTokenKind::CBrace: return object;
+            case XTokenKind::CBrace:
+                return object;
             case XTokenKind::Semicolon:
-            case XTokenKind::Comma: continue;
+            case XTokenKind::Comma:
+                continue;
             case XTokenKind::Name: {
                 auto child = ParseObject(token, depth + 1);
                 if (!child)
@@ -398,7 +417,8 @@ private:
                 continue;
             }
             default:
-                return Unexpected(token, "a child object, a reference or '}' in the '" + record->name + "' object");
+                return Unexpected(token,
+                                  "a child object, a reference or '}' in the '" + record->name + "' object");
             }
         }
     }
@@ -441,7 +461,8 @@ private:
             }
             if (member.dimensions.empty()) {
                 if (member.primitive) {
-                    if (auto status = ReadPrimitive(*member.primitive, object, &values_[base + index]); !status)
+                    if (auto status = ReadPrimitive(*member.primitive, object, &values_[base + index]);
+                        !status)
                         return status;
                 } else if (auto status = ReadData(*member.templateType, object, nullptr); !status) {
                     return status;
@@ -499,9 +520,11 @@ private:
         }
         if (nested && IsDwordRecord(*nested))
             return ReadDwordRecords(*nested, count, available, object);
-        const std::uint64_t elementBytes =
-            member.primitive ? PrimitiveSize(*member.primitive) : nested->fixedSize.value_or(4 * valuesPerElement);
-        GrowLarge(data, data.size() + static_cast<std::size_t>(std::min(count * elementBytes, available * 8)));
+        const std::uint64_t elementBytes = member.primitive
+                                               ? PrimitiveSize(*member.primitive)
+                                               : nested->fixedSize.value_or(4 * valuesPerElement);
+        GrowLarge(data,
+                  data.size() + static_cast<std::size_t>(std::min(count * elementBytes, available * 8)));
         for (std::uint64_t i = 0; i < count; ++i) {
             if (member.primitive) {
                 if (auto status = ReadPrimitive(*member.primitive, object, nullptr); !status)
@@ -514,7 +537,8 @@ private:
     }
 
     // count records of a DWORD-only template (see IsDwordRecord); available bounds the values left.
-    Status ReadDwordRecords(const XTemplate& nested, std::uint64_t count, std::uint64_t available, XObject& object) {
+    Status ReadDwordRecords(const XTemplate& nested, std::uint64_t count, std::uint64_t available,
+                            XObject& object) {
         auto& data = object.MutableData();
         std::uint64_t done = 0;
         if (count > 0) {
@@ -524,7 +548,8 @@ private:
                 return status;
             done = 1;
             const std::uint64_t recordBytes = data.size() - before;
-            GrowLarge(data, data.size() + static_cast<std::size_t>(std::min((count - 1) * recordBytes, available * 4)));
+            GrowLarge(data, data.size() +
+                                static_cast<std::size_t>(std::min((count - 1) * recordBytes, available * 4)));
         }
         if constexpr (std::is_same_v<Stream, XBinaryTokenizer>) {
             // Whole records inside the current integer list are copied as they lie.
@@ -552,11 +577,14 @@ private:
                 done += records;
             }
         }
-        const bool plainScalars = std::all_of(nested.members.begin(), nested.members.end(), [](const XMember& m) {
-            return !m.dimensions.empty() || m.primitive == XPrimitive::Dword;
-        });
+        const bool plainScalars =
+            std::all_of(nested.members.begin(), nested.members.end(), [](const XMember& m) {
+                return !m.dimensions.empty() || m.primitive == XPrimitive::Dword;
+            });
         for (; done < count; ++done) {
-            if (auto status = plainScalars ? ReadDwordRecord(nested, data) : ReadData(nested, object, nullptr); !status)
+            if (auto status =
+                    plainScalars ? ReadDwordRecord(nested, data) : ReadData(nested, object, nullptr);
+                !status)
                 return status;
         }
         return {};
@@ -572,7 +600,8 @@ private:
             if (!member.dimensions.empty()) {
                 for (std::size_t d = 0; d < member.dimensions.size(); ++d) {
                     const XArrayDimension& dimension = member.dimensions[d];
-                    count *= dimension.memberName.empty() ? dimension.fixedCount : kept[member.dimensionMembers[d]];
+                    count *= dimension.memberName.empty() ? dimension.fixedCount
+                                                          : kept[member.dimensionMembers[d]];
                     if (count > std::numeric_limits<std::uint32_t>::max())
                         return Fail(XErrorKind::BadCount, stream_.Offset(),
                                     "array '" + member.name + "' of more than 4294967295 elements");
@@ -621,7 +650,8 @@ private:
             Append(data, &index, 4);
             return {};
         }
-        default: break;
+        default:
+            break;
         }
         std::int64_t value = 0;
         if (!stream_.ReadInteger(value))
@@ -629,7 +659,8 @@ private:
         const IntegerRange range = RangeOf(primitive);
         if (value < range.low || value > range.high)
             return Fail(XErrorKind::BadNumber, stream_.LastValueOffset(),
-                        std::to_string(value) + " does not fit in a " + std::string(PrimitiveName(primitive)));
+                        std::to_string(value) + " does not fit in a " +
+                            std::string(PrimitiveName(primitive)));
         const std::size_t size = PrimitiveSize(primitive);
         const auto bits = static_cast<std::uint64_t>(value);
         std::uint8_t bytes[4];
@@ -638,8 +669,9 @@ private:
         Append(data, bytes, size);
         if (keep) {
             // Sizes read back as the stored unsigned value, so "-1" is a huge count, not a negative one.
-            *keep = size == 4 ? static_cast<std::uint32_t>(bits) : size == 2 ? static_cast<std::uint16_t>(bits)
-                                                                             : static_cast<std::uint8_t>(bits);
+            *keep = size == 4   ? static_cast<std::uint32_t>(bits)
+                    : size == 2 ? static_cast<std::uint16_t>(bits)
+                                : static_cast<std::uint8_t>(bits);
         }
         return {};
     }

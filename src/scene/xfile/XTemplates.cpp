@@ -166,7 +166,8 @@ constexpr StandardName kStandardNames[] = {
 };
 
 bool IsInteger(XPrimitive primitive) {
-    return primitive != XPrimitive::Float && primitive != XPrimitive::Double && primitive != XPrimitive::String;
+    return primitive != XPrimitive::Float && primitive != XPrimitive::Double &&
+           primitive != XPrimitive::String;
 }
 
 constexpr std::uint64_t kValueCap = std::uint64_t{1} << 40;
@@ -261,7 +262,8 @@ Expected<XTemplate> CheckTemplate(XTemplate record) {
     }
     if (isFixed && fixedSize > 0xffffffffu)
         return fail("data larger than 4 GiB");
-    record.fixedSize = isFixed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(fixedSize)) : std::nullopt;
+    record.fixedSize =
+        isFixed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(fixedSize)) : std::nullopt;
     record.minimumValues = minimumValues;
     record.nestingDepth = depth;
     record.uniformPrimitive = (isFixed && isUniform && fixedSize > 0) ? uniform : std::nullopt;
@@ -293,7 +295,8 @@ void XTemplateRegistry::RegisterDefaultTemplates() {
         AddChecked(record);
 }
 
-Status XTemplateRegistry::RegisterTemplates(std::span<const std::uint8_t> fileBytes, std::string_view sourceName) {
+Status XTemplateRegistry::RegisterTemplates(std::span<const std::uint8_t> fileBytes,
+                                            std::string_view sourceName) {
     auto file = ReadXFile(fileBytes, sourceName, *this);
     if (!file)
         return file.Error();
@@ -304,12 +307,13 @@ Status XTemplateRegistry::RegisterTemplates(std::span<const std::uint8_t> fileBy
 
 Status XTemplateRegistry::RegisterTemplates(std::string_view text, std::string_view sourceName) {
     if (text.size() >= 4 && text.substr(0, 4) == "xof ")
-        return RegisterTemplates(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), sourceName);
+        return RegisterTemplates(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                 sourceName);
     // Bare declarations without a header are taken as text.
     std::string withHeader = "xof 0303txt 0032";
     withHeader += text;
-    return RegisterTemplates(std::span(reinterpret_cast<const std::uint8_t*>(withHeader.data()), withHeader.size()),
-                             sourceName);
+    return RegisterTemplates(
+        std::span(reinterpret_cast<const std::uint8_t*>(withHeader.data()), withHeader.size()), sourceName);
 }
 
 std::shared_ptr<const XTemplate> XTemplateRegistry::Find(std::string_view name) const {

@@ -23,8 +23,8 @@ enum CharClass : std::uint8_t {
     kSeparator = 2,    // ',' ';'
     kCommentStart = 4, // '#' '/'
     kDigit = 8,
-    kAlpha = 16,       // letters and '_'
-    kNameExtra = 32,   // '-' '.'
+    kAlpha = 16,     // letters and '_'
+    kNameExtra = 32, // '-' '.'
 };
 
 constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
@@ -47,12 +47,22 @@ constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
     return table;
 }();
 
-inline std::uint8_t ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
-inline bool IsDigit(char c) { return (ClassOf(c) & kDigit) != 0; }
-inline bool IsAlpha(char c) { return (ClassOf(c) & kAlpha) != 0; }
+inline std::uint8_t ClassOf(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)];
+}
+inline bool IsDigit(char c) {
+    return (ClassOf(c) & kDigit) != 0;
+}
+inline bool IsAlpha(char c) {
+    return (ClassOf(c) & kAlpha) != 0;
+}
 // Exporters put dashes and dots inside object names ("Box01-mesh", "Cube.001").
-inline bool IsNameChar(char c) { return (ClassOf(c) & (kAlpha | kDigit | kNameExtra)) != 0; }
-inline bool IsSpace(char c) { return (ClassOf(c) & kSpace) != 0; }
+inline bool IsNameChar(char c) {
+    return (ClassOf(c) & (kAlpha | kDigit | kNameExtra)) != 0;
+}
+inline bool IsSpace(char c) {
+    return (ClassOf(c) & kSpace) != 0;
+}
 // What may not follow a number without making it something else (a name, "1.#INF", a second sign):
 // such spellings take the general path.
 inline bool EndsNumberBadly(char c) {
@@ -169,7 +179,8 @@ inline bool PlainDecimalToFloat(const PlainDecimal& decimal, float& value) {
     if (decimal.digits > (std::uint64_t{1} << 53) || decimal.exponent < -22 || decimal.exponent > 22)
         return false;
     double wide = static_cast<double>(decimal.digits);
-    wide = decimal.exponent < 0 ? wide / kExactPowers[-decimal.exponent] : wide * kExactPowers[decimal.exponent];
+    wide =
+        decimal.exponent < 0 ? wide / kExactPowers[-decimal.exponent] : wide * kExactPowers[decimal.exponent];
     if (!(wide >= static_cast<double>(std::numeric_limits<float>::min()) &&
           wide < static_cast<double>(std::numeric_limits<float>::max())))
         return false;
@@ -196,55 +207,93 @@ std::string Quoted(std::string_view text) {
 
 std::string_view TokenDescription(XTokenKind kind) {
     switch (kind) {
-    case XTokenKind::End: return "the end of the file";
-    case XTokenKind::Name: return "a name";
-    case XTokenKind::String: return "a string";
-    case XTokenKind::Integer: return "an integer";
-    case XTokenKind::Float: return "a number";
-    case XTokenKind::Guid: return "a GUID";
-    case XTokenKind::IntegerList: return "an integer list";
-    case XTokenKind::FloatList: return "a float list";
-    case XTokenKind::OBrace: return "'{'";
-    case XTokenKind::CBrace: return "'}'";
-    case XTokenKind::OParen: return "'('";
-    case XTokenKind::CParen: return "')'";
-    case XTokenKind::OBracket: return "'['";
-    case XTokenKind::CBracket: return "']'";
-    case XTokenKind::OAngle: return "'<'";
-    case XTokenKind::CAngle: return "'>'";
-    case XTokenKind::Dot: return "'.'";
-    case XTokenKind::Comma: return "','";
-    case XTokenKind::Semicolon: return "';'";
-    case XTokenKind::Template: return "'template'";
-    case XTokenKind::Word: return "WORD";
-    case XTokenKind::Dword: return "DWORD";
-    case XTokenKind::FloatType: return "FLOAT";
-    case XTokenKind::DoubleType: return "DOUBLE";
-    case XTokenKind::Char: return "CHAR";
-    case XTokenKind::Uchar: return "UCHAR";
-    case XTokenKind::Sword: return "SWORD";
-    case XTokenKind::Sdword: return "SDWORD";
-    case XTokenKind::Void: return "VOID";
-    case XTokenKind::Lpstr: return "LPSTR";
-    case XTokenKind::Unicode: return "UNICODE";
-    case XTokenKind::Cstring: return "CSTRING";
-    case XTokenKind::Array: return "'array'";
-    case XTokenKind::Error: return "a bad token";
+    case XTokenKind::End:
+        return "the end of the file";
+    case XTokenKind::Name:
+        return "a name";
+    case XTokenKind::String:
+        return "a string";
+    case XTokenKind::Integer:
+        return "an integer";
+    case XTokenKind::Float:
+        return "a number";
+    case XTokenKind::Guid:
+        return "a GUID";
+    case XTokenKind::IntegerList:
+        return "an integer list";
+    case XTokenKind::FloatList:
+        return "a float list";
+    case XTokenKind::OBrace:
+        return "'{'";
+    case XTokenKind::CBrace:
+        return "'}'";
+    case XTokenKind::OParen:
+        return "'('";
+    case XTokenKind::CParen:
+        return "')'";
+    case XTokenKind::OBracket:
+        return "'['";
+    case XTokenKind::CBracket:
+        return "']'";
+    case XTokenKind::OAngle:
+        return "'<'";
+    case XTokenKind::CAngle:
+        return "'>'";
+    case XTokenKind::Dot:
+        return "'.'";
+    case XTokenKind::Comma:
+        return "','";
+    case XTokenKind::Semicolon:
+        return "';'";
+    case XTokenKind::Template:
+        return "'template'";
+    case XTokenKind::Word:
+        return "WORD";
+    case XTokenKind::Dword:
+        return "DWORD";
+    case XTokenKind::FloatType:
+        return "FLOAT";
+    case XTokenKind::DoubleType:
+        return "DOUBLE";
+    case XTokenKind::Char:
+        return "CHAR";
+    case XTokenKind::Uchar:
+        return "UCHAR";
+    case XTokenKind::Sword:
+        return "SWORD";
+    case XTokenKind::Sdword:
+        return "SDWORD";
+    case XTokenKind::Void:
+        return "VOID";
+    case XTokenKind::Lpstr:
+        return "LPSTR";
+    case XTokenKind::Unicode:
+        return "UNICODE";
+    case XTokenKind::Cstring:
+        return "CSTRING";
+    case XTokenKind::Array:
+        return "'array'";
+    case XTokenKind::Error:
+        return "a bad token";
     }
     return "a token";
 }
 
 std::string DescribeToken(const XToken& token) {
     switch (token.kind) {
-    case XTokenKind::Name: return "name " + Quoted(token.text);
-    case XTokenKind::String: return "string " + Quoted(token.text);
+    case XTokenKind::Name:
+        return "name " + Quoted(token.text);
+    case XTokenKind::String:
+        return "string " + Quoted(token.text);
     case XTokenKind::Integer:
     case XTokenKind::Float:
         if (!token.text.empty())
             return "number " + Quoted(token.text);
         return "integer " + std::to_string(token.integer);
-    case XTokenKind::Guid: return "GUID " + token.guid.Format();
-    default: return std::string(TokenDescription(token.kind));
+    case XTokenKind::Guid:
+        return "GUID " + token.guid.Format();
+    default:
+        return std::string(TokenDescription(token.kind));
     }
 }
 
@@ -272,7 +321,8 @@ XPlace XTextTokenizer::PlaceAt(std::size_t offset) {
     XPlace place;
     place.isText = true;
     place.line = placeLine_;
-    place.column = static_cast<std::uint32_t>(offset - placeLineStart_ + 1) + (placeLine_ == 1 ? kHeaderColumns : 0);
+    place.column =
+        static_cast<std::uint32_t>(offset - placeLineStart_ + 1) + (placeLine_ == 1 ? kHeaderColumns : 0);
     place.byte = offset + kHeaderColumns;
     return place;
 }
@@ -290,7 +340,8 @@ void XTextTokenizer::SkipBlank() {
             ++position_;
         } else if (c == '#' || (c == '/' && position_ + 1 < size && text_[position_ + 1] == '/')) {
             const void* newline = std::memchr(text_.data() + position_, '\n', size - position_);
-            position_ = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data()) : size;
+            position_ =
+                newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data()) : size;
         } else {
             return;
         }
@@ -380,15 +431,24 @@ XToken XTextTokenizer::Next() {
         return token;
     };
     switch (c) {
-    case '{': return single(XTokenKind::OBrace);
-    case '}': return single(XTokenKind::CBrace);
-    case '(': return single(XTokenKind::OParen);
-    case ')': return single(XTokenKind::CParen);
-    case '[': return single(XTokenKind::OBracket);
-    case ']': return single(XTokenKind::CBracket);
-    case ',': return single(XTokenKind::Comma);
-    case ';': return single(XTokenKind::Semicolon);
-    case '>': return single(XTokenKind::CAngle);
+    case '{':
+        return single(XTokenKind::OBrace);
+    case '}':
+        return single(XTokenKind::CBrace);
+    case '(':
+        return single(XTokenKind::OParen);
+    case ')':
+        return single(XTokenKind::CParen);
+    case '[':
+        return single(XTokenKind::OBracket);
+    case ']':
+        return single(XTokenKind::CBracket);
+    case ',':
+        return single(XTokenKind::Comma);
+    case ';':
+        return single(XTokenKind::Semicolon);
+    case '>':
+        return single(XTokenKind::CAngle);
     case '.':
         if (position_ + 1 < size && IsDigit(text_[position_ + 1]))
             return LexNumberOrName(position_);
@@ -430,7 +490,8 @@ XToken XTextTokenizer::Next() {
         position_ = end + 1;
         return token;
     }
-    default: break;
+    default:
+        break;
     }
     if (IsDigit(c) || c == '-' || c == '+')
         return LexNumberOrName(position_);
@@ -599,7 +660,8 @@ bool XTextTokenizer::ReadInteger(std::int64_t& value) {
         while (bad < end && (IsNameChar(*bad) || *bad == '+' || *bad == '#'))
             ++bad;
         Fail(XErrorKind::BadNumber, start,
-             "expected an integer, found " + Quoted(std::string_view(begin, static_cast<std::size_t>(bad - begin))));
+             "expected an integer, found " +
+                 Quoted(std::string_view(begin, static_cast<std::size_t>(bad - begin))));
         return false;
     }
     value = static_cast<std::int64_t>(wide);
@@ -633,7 +695,8 @@ bool XTextTokenizer::ReadDwords(std::uint8_t* out, std::size_t count) {
         std::int64_t value = 0;
         if (!ReadInteger(value))
             return false;
-        if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::uint32_t>::max()) {
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::uint32_t>::max()) {
             Fail(XErrorKind::BadNumber, lastValue_, std::to_string(value) + " does not fit in a DWORD");
             return false;
         }

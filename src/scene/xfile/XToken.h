@@ -52,12 +52,12 @@ enum class XTokenKind : std::uint16_t {
 
 struct XToken {
     XTokenKind kind = XTokenKind::End;
-    std::size_t offset = 0;          // start, in the stream the tokenizer reads
-    std::string_view text;           // Name, String; a number's spelling in text
-    std::uint32_t integer = 0;       // Integer (binary)
-    std::uint32_t count = 0;         // IntegerList, FloatList: elements
+    std::size_t offset = 0;             // start, in the stream the tokenizer reads
+    std::string_view text;              // Name, String; a number's spelling in text
+    std::uint32_t integer = 0;          // Integer (binary)
+    std::uint32_t count = 0;            // IntegerList, FloatList: elements
     const std::uint8_t* list = nullptr; // IntegerList, FloatList: first element
-    Guid guid;                       // Guid
+    Guid guid;                          // Guid
 };
 
 std::string_view TokenDescription(XTokenKind kind);

@@ -29,20 +29,25 @@ const MalformedCase kMalformed[] = {
     {"bad-float-size.x", "byte 12: unsupported float size '0016'"},
     {"unknown-template.x", "line 3, column 2: object of unknown template 'Widget'"},
     {"unterminated-string.x", "line 3, column 2: unterminated string"},
-    {"count-too-large.x", "line 3, column 9: array 'vertices' of 1000000 elements cannot fit in the rest of the file"},
+    {"count-too-large.x",
+     "line 3, column 9: array 'vertices' of 1000000 elements cannot fit in the rest of the file"},
     {"data-ends-early.x", "line 8, column 1: expected an integer, found '}'"},
     {"truncated-text.x", "line 7, column 1: expected a number, found the end of the file"},
     {"bad-number.x", "line 3, column 7: bad number '2.0.0'"},
     {"value-too-large.x", "line 3, column 2: 70000 does not fit in a WORD"},
     {"unknown-member-type.x", "line 5, column 8: template 'Wobble': unknown member type 'Jiggle'"},
-    {"bad-dimension.x", "line 2, column 10: template 'Wobble': array 'parts' is sized by 'weight', which is not a single integer"},
+    {"bad-dimension.x", "line 2, column 10: template 'Wobble': array 'parts' is sized by 'weight', which is "
+                        "not a single integer"},
     {"reference-to-nothing.x", "line 4, column 3: reference to 'Jaw' matches no data object"},
-    {"guid-reference-to-nothing.x", "line 5, column 2: reference to <0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0> matches no data object"},
-    {"missing-brace.x", "line 3, column 2: expected '{' to open the 'Frame' object, found name 'FrameTransformMatrix'"},
+    {"guid-reference-to-nothing.x",
+     "line 5, column 2: reference to <0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0> matches no data object"},
+    {"missing-brace.x",
+     "line 3, column 2: expected '{' to open the 'Frame' object, found name 'FrameTransformMatrix'"},
     {"nesting-too-deep.x", "line 3, column 1537: objects nest deeper than 256 levels"},
     {"truncated-bin.x", "byte 70: array 'vertices' of 3 elements cannot fit in the rest of the file"},
     {"truncated-bin64.x", "byte 70: float list of 9 entries runs past the end"},
-    {"count-too-large-bin.x", "byte 70: array 'vertices' of 2147483647 elements cannot fit in the rest of the file"},
+    {"count-too-large-bin.x",
+     "byte 70: array 'vertices' of 2147483647 elements cannot fit in the rest of the file"},
     {"leftover-values-bin.x", "byte 112: 1 value of this list left over after the object's data"},
     {"unknown-token-bin.x", "byte 37: unknown token 99"},
     {"bad-string-terminator-bin.x", "byte 269: string not closed by ';' or ','"},
@@ -144,7 +149,8 @@ TEST(XFileSweep, BytePatchedAtManyPlaces) {
             for (std::uint8_t patch : patches) {
                 bytes[at] = static_cast<std::uint8_t>(patch == 0x01 ? original[at] + 1 : patch);
                 // Writing back is left to the truncations and the fuzzer, to keep this sweep quick.
-                ExpectCleanOutcome(bytes, name + " byte " + std::to_string(at) + " = " + std::to_string(bytes[at]),
+                ExpectCleanOutcome(bytes,
+                                   name + " byte " + std::to_string(at) + " = " + std::to_string(bytes[at]),
                                    WriteBack::No);
             }
             bytes[at] = original[at];

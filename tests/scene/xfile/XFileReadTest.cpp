@@ -96,13 +96,15 @@ TEST(XFileLayout, MeshVerticesAndFaces) {
     EXPECT_EQ((ReadArray<std::uint32_t, 1>(mesh, "nVertices", 0)[0]), 4u);
     EXPECT_EQ((ReadArray<float, 6>(mesh, "vertices", 0)), (std::array<float, 6>{-1, -1, 0, 1, -1, 0}));
     EXPECT_EQ((ReadArray<float, 3>(mesh, "", 40)), (std::array<float, 3>{-1, 1, 0}));
-    EXPECT_EQ((ReadArray<std::uint32_t, 8>(mesh, "faces", 0)), (std::array<std::uint32_t, 8>{3, 0, 1, 2, 3, 0, 2, 3}));
+    EXPECT_EQ((ReadArray<std::uint32_t, 8>(mesh, "faces", 0)),
+              (std::array<std::uint32_t, 8>{3, 0, 1, 2, 3, 0, 2, 3}));
 
     std::uint32_t beyond = 0;
     auto outside = mesh.GetDataFromOffset("faces", 30, 4, &beyond);
     ASSERT_FALSE(outside);
     EXPECT_EQ(outside.Error().kind, XErrorKind::OutOfRange);
-    EXPECT_EQ(outside.Error().message, "object 'Quad' (Mesh): 4 bytes at offset 30 run past the 32 bytes of member 'faces'");
+    EXPECT_EQ(outside.Error().message,
+              "object 'Quad' (Mesh): 4 bytes at offset 30 run past the 32 bytes of member 'faces'");
     auto unknown = mesh.GetDataFromOffset("colours", 0, 4, &beyond);
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.Error().message, "object 'Quad' of template 'Mesh' has no member 'colours'");
@@ -137,7 +139,8 @@ TEST(XFileLayout, AnimationKeysAndFrameMatrix) {
     EXPECT_EQ((ReadArray<std::uint32_t, 2>(rotation, "", 0)), (std::array<std::uint32_t, 2>{0, 2}));
     ASSERT_EQ(rotation.Data().size(), 8u + 2 * 24);
     EXPECT_EQ((ReadArray<std::uint32_t, 2>(rotation, "", 8 + 24)), (std::array<std::uint32_t, 2>{160, 4}));
-    EXPECT_EQ((ReadArray<float, 4>(rotation, "", 8 + 24 + 8)), (std::array<float, 4>{0.7071068f, 0.7071068f, 0, 0}));
+    EXPECT_EQ((ReadArray<float, 4>(rotation, "", 8 + 24 + 8)),
+              (std::array<float, 4>{0.7071068f, 0.7071068f, 0, 0}));
 
     const XObject& matrixKey = *animation.Children()[3].Object();
     EXPECT_EQ(matrixKey.Data().size(), 8u + 72);
@@ -147,7 +150,8 @@ TEST(XFileLayout, AnimationKeysAndFrameMatrix) {
     const XObject& transform = *file.FindObject("Body")->Children()[0].Object();
     EXPECT_EQ(transform.TemplateName(), "TID_D3DRMFrameTransformMatrix");
     EXPECT_EQ(transform.Data().size(), 64u);
-    EXPECT_EQ((ReadArray<float, 4>(transform, "frameMatrix", 48)), (std::array<float, 4>{1.5f, -2, 3.25f, 1}));
+    EXPECT_EQ((ReadArray<float, 4>(transform, "frameMatrix", 48)),
+              (std::array<float, 4>{1.5f, -2, 3.25f, 1}));
 }
 
 TEST(XFileTemplates, StandardTemplatesCarryTheirPublishedTypeNames) {
@@ -196,8 +200,8 @@ template Blink { <11111111-2222-3333-4444-555555555555> FLOAT closedness; array 
     EXPECT_EQ(registry.Find("Mesh")->typeName, "TID_D3DRMMesh");
 
     const std::string text = "xof 0303txt 0032\nBlink b { 0.5; 3, 4; }\n";
-    auto file = ReadXFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), "blink.x",
-                          registry);
+    auto file = ReadXFile(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                          "blink.x", registry);
     ASSERT_TRUE(file) << file.Error().message;
     EXPECT_EQ(DumpTree(*file), "Blink 'b': closedness=0.5 frames=[3,4]\n");
 }
@@ -219,20 +223,22 @@ TEST(XFileReaderFacade, WalksObjectsAndChildrenAsTheSceneLoaderDoes) {
         if (object->GetName() == "Body")
             body = object;
     }
-    EXPECT_THAT(topLevel, ::testing::ElementsAre("TID_DXFILEHeader", "TID_D3DRMMaterial", "TID_D3DRMFrame", "Sampler",
-                                                 "TID_D3DRMAnimationSet"));
+    EXPECT_THAT(topLevel, ::testing::ElementsAre("TID_DXFILEHeader", "TID_D3DRMMaterial", "TID_D3DRMFrame",
+                                                 "Sampler", "TID_D3DRMAnimationSet"));
     ASSERT_TRUE(body);
     std::vector<std::string> children;
     while (auto child = body->GetNextObject()) {
         ASSERT_TRUE(child->IsDataObject());
         children.emplace_back(child->AsDataObject()->GetType());
     }
-    EXPECT_THAT(children, ::testing::ElementsAre("TID_D3DRMFrameTransformMatrix", "TID_D3DRMMesh", "TID_D3DRMFrame"));
+    EXPECT_THAT(children,
+                ::testing::ElementsAre("TID_D3DRMFrameTransformMatrix", "TID_D3DRMMesh", "TID_D3DRMFrame"));
 
     auto missing = reader.CreateEnumObject(DataPath("no-such-file.x"));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.Error().kind, XErrorKind::CannotOpen);
-    EXPECT_EQ(missing.Error().message, DataPath("no-such-file.x") + ": cannot open (No such file or directory)");
+    EXPECT_EQ(missing.Error().message,
+              DataPath("no-such-file.x") + ": cannot open (No such file or directory)");
 }
 
 TEST(XFileReaderFacade, ReferenceChildResolvesToTheNamedObject) {

@@ -8,7 +8,9 @@
 
 namespace morvane::xfile::test {
 
-std::string DataPath(const std::string& relative) { return std::string(MORVANE_TEST_DATA_DIR) + "/xfile/" + relative; }
+std::string DataPath(const std::string& relative) {
+    return std::string(MORVANE_TEST_DATA_DIR) + "/xfile/" + relative;
+}
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     auto bytes = ReadWholeFile(path);
@@ -26,8 +28,7 @@ std::string ReadText(const std::string& path) {
 
 namespace {
 
-template <typename T>
-std::string Number(T value) {
+template <typename T> std::string Number(T value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
@@ -46,7 +47,7 @@ public:
             std::uint64_t count = 1;
             for (std::size_t d = 0; d < member.dimensions.size(); ++d)
                 count *= member.dimensions[d].memberName.empty() ? member.dimensions[d].fixedCount
-                                                                  : sizes[member.dimensionMembers[d]];
+                                                                 : sizes[member.dimensionMembers[d]];
             if (member.templateType && member.templateType->fixedSize == 0u)
                 count = 0; // elements without data
             if (!member.dimensions.empty())
@@ -98,10 +99,18 @@ private:
                 return false;
             out += "\"" + object_.Strings()[bits] + "\"";
             return true;
-        case XPrimitive::Sword: out += std::to_string(static_cast<std::int16_t>(bits)); return true;
-        case XPrimitive::Sdword: out += std::to_string(static_cast<std::int32_t>(bits)); return true;
-        case XPrimitive::Char: out += std::to_string(static_cast<std::int8_t>(bits)); return true;
-        default: out += std::to_string(bits); return true;
+        case XPrimitive::Sword:
+            out += std::to_string(static_cast<std::int16_t>(bits));
+            return true;
+        case XPrimitive::Sdword:
+            out += std::to_string(static_cast<std::int32_t>(bits));
+            return true;
+        case XPrimitive::Char:
+            out += std::to_string(static_cast<std::int8_t>(bits));
+            return true;
+        default:
+            out += std::to_string(bits);
+            return true;
         }
     }
 

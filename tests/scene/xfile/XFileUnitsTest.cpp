@@ -43,11 +43,11 @@ TEST(XFileHeader, Sniffing) {
     const char* encodings[] = {"txt", "bin", "tzip", "bzip"};
     for (const Row& row : rows) {
         auto format = ReadXHeader(Bytes(row.bytes), "f.x");
-        const std::string got =
-            format ? std::to_string(format->majorVersion) + "." + std::to_string(format->minorVersion) + " " +
-                         encodings[static_cast<int>(format->encoding)] + " " +
-                         (format->floatSize == XFloatSize::Bits64 ? "64" : "32")
-                   : format.Error().message;
+        const std::string got = format ? std::to_string(format->majorVersion) + "." +
+                                             std::to_string(format->minorVersion) + " " +
+                                             encodings[static_cast<int>(format->encoding)] + " " +
+                                             (format->floatSize == XFloatSize::Bits64 ? "64" : "32")
+                                       : format.Error().message;
         EXPECT_EQ(got, row.expected) << row.bytes;
     }
 }
@@ -103,10 +103,12 @@ std::string TextTokens(std::string_view text) {
 TEST(XTextTokenizer, Tokens) {
     const std::pair<std::string_view, std::string_view> rows[] = {
         {"template Frame { <3d82ab46-62da-11cf-ab39-0020af71e433> [...] }",
-         "name 'template' name 'Frame' '{' GUID <3D82AB46-62DA-11CF-AB39-0020AF71E433> '[' '.' '.' '.' ']' '}' "},
+         "name 'template' name 'Frame' '{' GUID <3D82AB46-62DA-11CF-AB39-0020AF71E433> '[' '.' '.' '.' ']' "
+         "'}' "},
         {"// comment\n# another\nMesh Box01-mesh.001 {}", "name 'Mesh' name 'Box01-mesh.001' '{' '}' "},
         {"1 -2 +3 1.5 .5 5. 1e5 -1.#IND00 1.#QNAN0 3D_Object",
-         "number '1' number '-2' number '+3' number '1.5' number '.5' number '5.' number '1e5' number '-1.#IND00' "
+         "number '1' number '-2' number '+3' number '1.5' number '.5' number '5.' number '1e5' number "
+         "'-1.#IND00' "
          "number '1.#QNAN0' name '3D_Object' "},
         {"\"a b\";,\"\"", "string 'a b' ';' ',' string '' "},
         {"{ Jaw <0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0> }",
@@ -175,8 +177,7 @@ public:
         bytes.insert(bytes.end(), text.begin(), text.end());
         return *this;
     }
-    template <typename T>
-    BinaryBytes& Raw(T value) {
+    template <typename T> BinaryBytes& Raw(T value) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
         bytes.insert(bytes.end(), p, p + sizeof value);
         return *this;
@@ -186,11 +187,15 @@ public:
 
 TEST(XBinaryTokenizer, RecordTokens) {
     BinaryBytes input;
-    input.Token(1).U32(4).Text("Mesh");                 // name
-    input.Token(2).U32(2).Text("hi").U32(20);           // string, DWORD terminator
-    input.Token(2).U32(0).U16(19);                      // string, WORD terminator
-    input.Token(3).U32(77);                             // integer
-    input.Token(5).U32(0x3D82AB44).U16(0x62DA).U16(0x11CF).Text(std::string_view("\xAB\x39\x00\x20\xAF\x71\xE4\x33", 8));
+    input.Token(1).U32(4).Text("Mesh");       // name
+    input.Token(2).U32(2).Text("hi").U32(20); // string, DWORD terminator
+    input.Token(2).U32(0).U16(19);            // string, WORD terminator
+    input.Token(3).U32(77);                   // integer
+    input.Token(5)
+        .U32(0x3D82AB44)
+        .U16(0x62DA)
+        .U16(0x11CF)
+        .Text(std::string_view("\xAB\x39\x00\x20\xAF\x71\xE4\x33", 8));
     input.Token(10).Token(52).Token(11);
     XBinaryTokenizer tokenizer(input.bytes, XFloatSize::Bits32, "b.x");
     std::string out;
@@ -244,10 +249,12 @@ TEST(XBinaryTokenizer, ListsFeedValuesAcrossTokens) {
 
 TEST(XBinaryTokenizer, LengthsBeyondTheEndFail) {
     const std::pair<std::vector<std::uint8_t>, std::string_view> rows[] = {
-        {BinaryBytes().Token(1).U32(100).Text("abc").bytes, "b.x: byte 16: name of 100 bytes runs past the end"},
+        {BinaryBytes().Token(1).U32(100).Text("abc").bytes,
+         "b.x: byte 16: name of 100 bytes runs past the end"},
         {BinaryBytes().Token(6).U32(0x40000001).U32(1).bytes,
          "b.x: byte 16: integer list of 1073741825 entries runs past the end"},
-        {BinaryBytes().Token(7).U32(2).Raw(1.0f).bytes, "b.x: byte 16: float list of 2 entries runs past the end"},
+        {BinaryBytes().Token(7).U32(2).Raw(1.0f).bytes,
+         "b.x: byte 16: float list of 2 entries runs past the end"},
         {BinaryBytes().Token(2).U32(1).Text("a").bytes, "b.x: byte 16: string without its terminator"},
         {BinaryBytes().Token(5).U32(1).bytes, "b.x: byte 16: truncated GUID"},
         {BinaryBytes().Token(3).U16(1).bytes, "b.x: byte 16: truncated integer"},

@@ -37,7 +37,8 @@ std::vector<std::string> RigFileNames() {
     std::vector<std::string> names{"vsp_fmain.x", "vsp_bg.x", "mv_bg1.x"};
     for (int i = 0; i <= 21; ++i)
         names.push_back("vsp_f" + std::to_string(i) + ".x");
-    for (const char* pose : {"vsp_f_br.x", "vsp_f_bl.x", "vsp_f_hp.x", "vsp_f_sd.x", "vsp_f_l.x", "vsp_f_r.x"})
+    for (const char* pose :
+         {"vsp_f_br.x", "vsp_f_bl.x", "vsp_f_hp.x", "vsp_f_sd.x", "vsp_f_l.x", "vsp_f_r.x"})
         names.push_back(pose);
     return names;
 }
@@ -90,8 +91,9 @@ protected:
         auto frame = std::make_shared<CD3DFrame>();
         EXPECT_TRUE(frame->InitFromFile(nullptr, folder_ + "/" + name, nullptr, nullptr)) << name;
         std::vector<PlacedMesh> meshes;
-        const Matrix4 placement = MatrixMultiply(MatrixScaling(scale, scale, scale),
-                                                 MatrixTranslation(AvatarOffset.x, AvatarOffset.y, AvatarOffset.z));
+        const Matrix4 placement =
+            MatrixMultiply(MatrixScaling(scale, scale, scale),
+                           MatrixTranslation(AvatarOffset.x, AvatarOffset.y, AvatarOffset.z));
         CollectMeshes(*frame, placement, meshes);
         return meshes;
     }
@@ -126,7 +128,8 @@ TEST_F(RigGenerator, EveryFileLoadsWithOpaqueMeshes) {
             EXPECT_GT(m.mesh->mesh->GetNumFaces(), 0u) << name << " " << m.mesh->ObjectName;
             ASSERT_GT(m.mesh->GetMaterialCount(), 0) << name;
             for (int i = 0; i < m.mesh->GetMaterialCount(); ++i)
-                EXPECT_EQ(m.mesh->GetMaterial(i).Diffuse.a, 1.0f) << name << " " << m.mesh->ObjectName << " " << i;
+                EXPECT_EQ(m.mesh->GetMaterial(i).Diffuse.a, 1.0f)
+                    << name << " " << m.mesh->ObjectName << " " << i;
         }
     }
 }
@@ -155,8 +158,9 @@ TEST_F(RigGenerator, FacesAndNormalsAgree) {
                 const Vector3 a = data.positions[data.indices[f]], b = data.positions[data.indices[f + 1]],
                               c = data.positions[data.indices[f + 2]];
                 const Vector3 n = Vec3Cross(Vec3Subtract(b, a), Vec3Subtract(c, a));
-                const Vector3 sum = Vec3Add(Vec3Add(data.normals[data.indices[f]], data.normals[data.indices[f + 1]]),
-                                            data.normals[data.indices[f + 2]]);
+                const Vector3 sum =
+                    Vec3Add(Vec3Add(data.normals[data.indices[f]], data.normals[data.indices[f + 1]]),
+                            data.normals[data.indices[f + 2]]);
                 ++faces;
                 agreeing += Vec3Dot(n, sum) > 0;
             }
@@ -190,7 +194,7 @@ TEST_F(RigGenerator, HeadIsCentredAndFitsTheView) {
     const float visibleHalfHeight = -CameraZ * std::tan(HalfFieldOfView); // at z = 0
     EXPECT_NEAR(0.5f * (box.min.x + box.max.x), 0.0f, 0.15f);
     EXPECT_NEAR(0.5f * (box.min.y + box.max.y), 0.0f, 1.0f);
-    EXPECT_LT(box.max.y, visibleHalfHeight * 0.9f);        // the hair does not touch the top edge
+    EXPECT_LT(box.max.y, visibleHalfHeight * 0.9f);          // the hair does not touch the top edge
     EXPECT_LT(box.max.y - box.min.y, 2 * visibleHalfHeight); // no taller than the view
     EXPECT_GT(box.max.y - box.min.y, visibleHalfHeight);     // but fills it well
     // The face looks at the viewer: the point nearest the camera (the nose) is on the middle line.
