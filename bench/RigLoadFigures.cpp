@@ -18,17 +18,6 @@
 
 namespace morvane::bench {
 
-namespace {
-
-std::vector<std::string> RigFiles(const std::string& folder) {
-    std::vector<std::string> files{folder + std::string(DefaultBackdropFile), folder + std::string(HeadFile)};
-    for (const MouthFrameEntry& entry : MouthFrameTable)
-        files.push_back(folder + std::string(entry.file));
-    return files;
-}
-
-} // namespace
-
 bool PrintRigLoadFigures(const std::string& mediaFolder, int runs) {
     const std::string folder =
         mediaFolder.empty() || mediaFolder.back() == '/' ? mediaFolder : mediaFolder + "/";
@@ -49,7 +38,7 @@ bool PrintRigLoadFigures(const std::string& mediaFolder, int runs) {
     }
     const double ours = MedianMilliseconds([&] { view.load_start(); }, runs, 1);
 
-    const std::vector<std::string> files = RigFiles(folder);
+    const std::vector<std::string> files = RigFilePaths(folder, DefaultBackdropFile);
     // What Assimp's reading does, and no more: every file read into frames and meshes on one thread,
     // nothing drawn or handed to the device.
     const double oursRead = MedianMilliseconds(

@@ -3,7 +3,9 @@
 // only place that binds codes to files.
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -27,6 +29,14 @@ inline constexpr std::array<MouthFrameEntry, MouthFrameCount> MouthFrameTable{{
     {"m20", "vsp_f20.x"},  {"m21", "vsp_f21.x"},  {"mbr", "vsp_f_br.x"}, {"mbl", "vsp_f_bl.x"},
     {"mbh", "vsp_f_hp.x"}, {"mbs", "vsp_f_sd.x"}, {"ml", "vsp_f_l.x"},   {"mr", "vsp_f_r.x"},
 }};
+
+// Every file of the rig under a folder, in load order: the backdrop, the head, then the mouth table.
+inline std::vector<std::string> RigFilePaths(const std::string& folder, std::string_view backdropFile) {
+    std::vector<std::string> paths{folder + std::string(backdropFile), folder + std::string(HeadFile)};
+    for (const MouthFrameEntry& entry : MouthFrameTable)
+        paths.push_back(folder + std::string(entry.file));
+    return paths;
+}
 
 // Where the rig stands: the avatar root's translation, and the backdrop's scale.
 inline constexpr float AvatarRootX = -2.0f, AvatarRootY = -8.0f, AvatarRootZ = 0.0f;

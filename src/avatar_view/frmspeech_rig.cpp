@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,14 +22,9 @@ void frmspeech::load_start() {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     RigLoading = true;
     // Every file of the rig is parsed ahead on worker threads while the frames are filled here in order.
-    const std::string backdropPath = MediaFolder + BackdropFile;
-    const std::string headPath = MediaFolder + std::string(HeadFile);
-    std::array<std::string, MouthFrameCount> mouthPaths;
-    for (int i = 0; i < MouthFrameCount; ++i)
-        mouthPaths[i] = MediaFolder + std::string(MouthFrameTable[i].file);
-    std::vector<std::string> rigFiles{backdropPath, headPath};
-    rigFiles.insert(rigFiles.end(), mouthPaths.begin(), mouthPaths.end());
-    XFilePrefetch prefetch(std::move(rigFiles));
+    const std::vector<std::string> paths = RigFilePaths(MediaFolder, BackdropFile);
+    constexpr std::size_t BackdropPath = 0, HeadPath = 1, FirstMouthPath = 2;
+    XFilePrefetch prefetch(paths);
 
     auto avatarRoot = std::make_shared<CD3DFrame>();
     auto head = std::make_shared<CD3DFrame>();
@@ -41,10 +36,10 @@ void frmspeech::load_start() {
 
     // A file that cannot be loaded leaves its frame empty: that part is simply not drawn.
     Direct3DDevice* device = Device3D.get();
-    backdrop->InitFromFile(device, backdropPath, nullptr, nullptr, &prefetch);
-    head->InitFromFile(device, headPath, nullptr, nullptr, &prefetch);
+    backdrop->InitFromFile(device, paths[BackdropPath], nullptr, nullptr, &prefetch);
+    head->InitFromFile(device, paths[HeadPath], nullptr, nullptr, &prefetch);
     for (int i = 0; i < MouthFrameCount; ++i)
-        mouths[i]->InitFromFile(device, mouthPaths[i], nullptr, nullptr, &prefetch);
+        mouths[i]->InitFromFile(device, paths[FirstMouthPath + i], nullptr, nullptr, &prefetch);
     backdrop->SetScale(BackdropScale);
     if (Device3D)
         Device3D->SetRenderState(d3d::D3DRS_AMBIENT, RigAmbientState);
