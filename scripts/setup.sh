@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
     cmake ninja-build g++ ccache pkg-config
-    qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
+    qt6-base-dev libqt6opengl6-dev qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins libqt6svg6
     libgl1-mesa-dri libgl-dev libegl-dev
     libespeak-ng-dev espeak-ng-data espeak-ng libsamplerate0-dev zlib1g-dev libmeshoptimizer-dev
     fonts-crosextra-carlito fonts-liberation2
@@ -28,7 +28,7 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f build/CMakeCache.txt ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
-fi
+# Configure every time: it is cheap on a complete tree, and a configure that failed earlier (a package
+# missing then, installed since) leaves a cache behind but no build.ninja.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
 cmake --build build -j"$(nproc)"
