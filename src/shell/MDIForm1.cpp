@@ -4,6 +4,8 @@
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
+#include "help/FrmHelp.h"
+#include "help/frmabout.h"
 #include "panels/Twips.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
@@ -145,6 +147,34 @@ void MDIForm1::CreateMenus() {
         settings_->raise();
         settings_->activateWindow();
     });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* contents = help->addAction(QStringLiteral("Contents"));
+    contents->setObjectName(QStringLiteral("mnuContents"));
+    connect(contents, &QAction::triggered, this, &MDIForm1::mnuContents_Click);
+    QAction* about = help->addAction(QStringLiteral("About Morvane..."));
+    about->setObjectName(QStringLiteral("mnuabout"));
+    connect(about, &QAction::triggered, this, &MDIForm1::mnuabout_Click);
+}
+
+void MDIForm1::mnuContents_Click() {
+    // While the viewer is open, Contents only brings it to the front; a closed one is replaced by a new one.
+    if (!help_ || !help_->isVisible())
+        help_ = std::make_unique<FrmHelp>(
+            QString::fromStdString(AppPath.empty() ? ApplicationFolder() : AppPath));
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void MDIForm1::mnuabout_Click() {
+    if (Talking)
+        return;
+    if (!about_ || !about_->isVisible())
+        about_ = std::make_unique<frmabout>(SmallFonts == 0 ? frmabout::Size::LargeFonts
+                                                            : frmabout::Size::Designed);
+    about_->show();
+    about_->raise();
 }
 
 bool MDIForm1::StartUp(const std::function<void()>& onStarted) {

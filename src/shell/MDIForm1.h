@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -18,6 +19,8 @@ class frmtalk;
 class frmplay;
 class frmcount;
 class frmsettings;
+class FrmHelp;
+class frmabout;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -48,6 +51,11 @@ public:
     // Answers "Exit Morvane ?" (tests answer without a dialog).
     void SetExitQuestion(std::function<bool()> ask) { askExit_ = std::move(ask); }
     void mnuExit_Click();
+    // The Help menu.
+    void mnuContents_Click();
+    void mnuabout_Click();
+    FrmHelp* HelpWindow() const { return help_.get(); }
+    frmabout* AboutBox() const { return about_.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +75,9 @@ private:
     SpeechCommands speech_;
     QAction* mnurotate_ = nullptr;
     std::function<bool()> askExit_;
+    // Top-level windows of their own (not children of this one); a closed one is replaced when shown again.
+    std::unique_ptr<FrmHelp> help_;
+    std::unique_ptr<frmabout> about_;
 };
 
 } // namespace morvane
