@@ -17,7 +17,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 if ! command -v debootstrap >/dev/null; then
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
 fi
 
 keep=0
@@ -70,6 +70,7 @@ chroot "$root" /usr/bin/env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 chroot "$root" /usr/bin/env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends git ca-certificates >/dev/null
 git clone -q --no-local "$repo" "$root/root/morvane"
+commit=$(git -C "$root/root/morvane" rev-parse --short HEAD)
 
 echo "== bash scripts/test.sh (inside the fresh root)"
 status=0
@@ -78,8 +79,8 @@ chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb PATH=/usr/local/sbin:/usr/lo
 
 minutes=$(( ($(date +%s) - started + 59) / 60 ))
 if [ "$status" -eq 0 ]; then
-    echo "== fresh-machine: PASSED in about $minutes min (commit $(git -C "$repo" rev-parse --short HEAD))"
+    echo "== fresh-machine: PASSED in about $minutes min (commit $commit)"
 else
-    echo "== fresh-machine: FAILED with status $status after about $minutes min" >&2
+    echo "== fresh-machine: FAILED with status $status after about $minutes min (commit $commit)" >&2
 fi
 exit "$status"
