@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 
 #include <cstddef>
+#include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,24 @@ void frmspeech::load_start() {
         mouth = std::make_shared<CD3DFrame>();
     QCoreApplication::processEvents();
 
-    // A file that cannot be loaded leaves its frame empty: that part is simply not drawn.
+    // A file that cannot be loaded keeps what was read before its fault (often nothing): the rest of that
+    // part is simply not drawn, and the reader's message goes to standard error.
     Direct3DDevice* device = Device3D.get();
-    backdrop->InitFromFile(device, paths[BackdropPath], nullptr, nullptr, &prefetch);
-    head->InitFromFile(device, paths[HeadPath], nullptr, nullptr, &prefetch);
+    auto load = [&](CD3DFrame& frame, const std::string& path) {
+        std::string error;
+        try {
+            frame.InitFromFile(device, path, nullptr, nullptr, &prefetch, &error);
+        } catch (const std::exception& failure) {
+            // InitFromFile throws nothing of its own; this keeps anything else from ending the build.
+            error = path + ": " + failure.what();
+        }
+        if (!error.empty())
+            std::fprintf(stderr, "morvane: %s\n", error.c_str());
+    };
+    load(*backdrop, paths[BackdropPath]);
+    load(*head, paths[HeadPath]);
     for (int i = 0; i < MouthFrameCount; ++i)
-        mouths[i]->InitFromFile(device, paths[FirstMouthPath + i], nullptr, nullptr, &prefetch);
+        load(*mouths[i], paths[FirstMouthPath + i]);
     backdrop->SetScale(BackdropScale);
     if (Device3D)
         Device3D->SetRenderState(d3d::D3DRS_AMBIENT, RigAmbientState);

@@ -111,15 +111,19 @@ public:
     void RestoreDeviceObjects(Direct3DDevice*) {}
 
     // Fills the frame from an .x file: top-level frames become children, top-level meshes its meshes,
-    // animation sets go to the animation receiver when one is given. False when the file cannot be read.
-    // A file the prefetch holds is taken from it instead of being read here.
+    // animation sets go to the animation receiver when one is given. False when the file cannot be read,
+    // and when reading stopped at a fault part way: what came before the fault stays loaded, and the
+    // parent is not given the frame. A file the prefetch holds is taken from it instead of being read
+    // here. *error, when given, receives the first fault met (file and place), even one the walk skipped
+    // over; it is left empty when there was none. Nothing is thrown.
     bool InitFromFile(Direct3DDevice* device, const std::string& file,
                       const std::shared_ptr<CD3DFrame>& parent,
                       const std::shared_ptr<CD3DAnimation>& animationParent,
-                      XFilePrefetch* prefetch = nullptr);
-    // Reads one frame data object into this (new) frame, attaching it to the parent first.
+                      XFilePrefetch* prefetch = nullptr, std::string* error = nullptr);
+    // Reads one frame data object into this (new) frame, attaching it to the parent first. On false,
+    // *error (when given and still empty) says why.
     bool LoadFrameData(Direct3DDevice* device, xfile::XFileDataObject& object,
-                       const std::shared_ptr<CD3DFrame>& parent);
+                       const std::shared_ptr<CD3DFrame>& parent, std::string* error = nullptr);
 
 private:
     void RebuildLocalMatrix();

@@ -53,16 +53,28 @@ void CD3DMesh::ReleaseSkin() {
     bonesAttached_ = false;
 }
 
-bool CD3DMesh::InitFromXOF(Direct3DDevice*, const xfile::XFileDataObject& meshData) {
+namespace {
+
+// The mesh library's messages name the mesh and the place; the file is added here.
+bool Refuse(const xfile::XFileDataObject& meshData, const morvane::mesh::MeshError& failure,
+            std::string* error) {
+    if (error)
+        *error = std::string(meshData.File()->FileName()) + ": " + failure.message;
+    return false;
+}
+
+} // namespace
+
+bool CD3DMesh::InitFromXOF(Direct3DDevice*, const xfile::XFileDataObject& meshData, std::string* error) {
     Destroy();
     ReleaseSkin();
     ObjectName = std::string(meshData.GetName());
     bSkinned = false;
     if (morvane::LoadSkinned)
-        return LoadSkinnedMesh(meshData);
+        return LoadSkinnedMesh(meshData, error);
     auto loaded = morvane::mesh::LoadMeshFromXof(meshData.Object());
     if (!loaded)
-        return false;
+        return Refuse(meshData, loaded.Error(), error);
     AdoptMesh(std::move(loaded).Value());
     return true;
 }
@@ -75,10 +87,10 @@ void CD3DMesh::AdoptMesh(morvane::mesh::MeshData data) {
     LoadMaterials(materials);
 }
 
-bool CD3DMesh::LoadSkinnedMesh(const xfile::XFileDataObject& meshData) {
+bool CD3DMesh::LoadSkinnedMesh(const xfile::XFileDataObject& meshData, std::string* error) {
     auto loaded = morvane::mesh::LoadSkinMeshFromXof(meshData.Object());
     if (!loaded)
-        return false;
+        return Refuse(meshData, loaded.Error(), error);
     skinmesh = std::make_shared<morvane::mesh::SkinnedMesh>(std::move(loaded).Value());
     adjacency_ = skinmesh->mesh.adjacency;
     hasAdjacency_ = true;
@@ -92,7 +104,7 @@ bool CD3DMesh::LoadSkinnedMesh(const xfile::XFileDataObject& meshData) {
     }
     auto blended = morvane::mesh::ConvertToBlendedMesh(*skinmesh);
     if (!blended)
-        return false;
+        return Refuse(meshData, blended.Error(), error);
     bSkinned = true;
     maxFaceInfluences_ = blended->maxFaceInfluences;
     worldMatrixSlots_ = {D3DTS_WORLD, D3DTS_WORLD1, D3DTS_WORLD2, D3DTS_WORLD3};
@@ -106,18 +118,34 @@ bool CD3DMesh::LoadSkinnedMesh(const xfile::XFileDataObject& meshData) {
     return true;
 }
 
-bool CD3DMesh::InitFromFile(Direct3DDevice*, const std::string& name) {
+bool CD3DMesh::InitFromFile(Direct3DDevice*, const std::string& name, std::string* error) {
     Destroy();
     adjacency_.clear();
     hasAdjacency_ = false;
     bSkinned = false;
-    auto loaded = morvane::mesh::LoadMeshFromXFile(std::filesystem::path(name));
-    if (!loaded)
-        loaded = morvane::mesh::LoadMeshFromXFile(std::filesystem::path(MediaPath + name));
-    if (!loaded)
+    try {
+        auto loaded = morvane::mesh::LoadMeshFromXFile(std::filesystem::path(name));
+        // A file that is there but cannot be read says more than a missing second name.
+        if (!loaded && !MediaPath.empty()) {
+            auto second = morvane::mesh::LoadMeshFromXFile(std::filesystem::path(MediaPath + name));
+            std::error_code ignored;
+            if (second || !std::filesystem::exists(name, ignored))
+                loaded = std::move(second);
+        }
+        if (!loaded) {
+            if (error)
+                *error = loaded.Error().message;
+            return false;
+        }
+        AdoptMesh(std::move(loaded).Value());
+        return true;
+    } catch (const std::bad_alloc&) {
+        // A file may ask for more memory than there is; that fails the load, never the program.
+        Destroy();
+        if (error)
+            *error = name + ": out of memory while loading";
         return false;
-    AdoptMesh(std::move(loaded).Value());
-    return true;
+    }
 }
 
 void CD3DMesh::LoadMaterials(const std::vector<morvane::mesh::MeshMaterial>& materials) {

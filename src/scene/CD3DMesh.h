@@ -47,11 +47,12 @@ public:
     // Wraps a mesh with one empty material entry, drawn with whatever material the device holds.
     void InitFromD3DXMesh(std::shared_ptr<D3DXMesh> meshIn);
     // Fills the mesh from one mesh data object; false when the data cannot be read as a mesh (the mesh
-    // is then left empty).
-    bool InitFromXOF(Direct3DDevice* device, const xfile::XFileDataObject& meshData);
+    // is then left empty), with the reason, naming the file and the place, in *error when given.
+    bool InitFromXOF(Direct3DDevice* device, const xfile::XFileDataObject& meshData,
+                     std::string* error = nullptr);
     // Fills the mesh from a whole file (every mesh in it, placed by its frames); false when neither the
-    // name nor the media folder followed by the name can be loaded.
-    bool InitFromFile(Direct3DDevice* device, const std::string& name);
+    // name nor the media folder followed by the name can be loaded, with the reader's message in *error.
+    bool InitFromFile(Direct3DDevice* device, const std::string& name, std::string* error = nullptr);
     void Destroy();
     void InvalidateDeviceObjects() {}
     void RestoreDeviceObjects(Direct3DDevice*) {}
@@ -98,7 +99,7 @@ private:
     void SetSubsetMaterial(Direct3DDevice& device, std::int32_t index);
     void CheckIndex(std::int32_t index, const char* operation) const;
     D3DXMesh& RequireMesh(const char* operation) const;
-    bool LoadSkinnedMesh(const xfile::XFileDataObject& meshData);
+    bool LoadSkinnedMesh(const xfile::XFileDataObject& meshData, std::string* error);
     void ReleaseSkin();
 
     Vector3 sphereCenter_;

@@ -13,6 +13,9 @@
 #include "scene/xfile/XFileReader.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 
 namespace morvane {
 
@@ -32,65 +35,108 @@ bool ReadMatrix(const xfile::XFileDataObject& object, std::size_t offset, Matrix
     return static_cast<bool>(object.GetDataFromOffset({}, offset, MatrixBytes, matrix.m.data()));
 }
 
+// Keeps the first fault of a load for the caller; later ones are mostly its consequences.
+void Note(std::string* error, const std::string& message) {
+    if (error && error->empty())
+        *error = message;
+}
+
+// "FILE: PLACE: what" for a fault found by the loader rather than the reader.
+std::string Describe(const xfile::XFileDataObject& object, const xfile::XPlace& place, std::string_view what) {
+    return std::string(object.File()->FileName()) + ": " + place.Describe() + ": " + std::string(what);
+}
+
 } // namespace
 
 bool CD3DFrame::InitFromFile(Direct3DDevice* device, const std::string& file,
                              const std::shared_ptr<CD3DFrame>& parent,
-                             const std::shared_ptr<CD3DAnimation>& animationParent, XFilePrefetch* prefetch) {
-    std::optional<OpenedXFile> opened;
-    if (prefetch)
-        opened = prefetch->Take(file);
-    if (!opened)
-        opened = OpenXFileForFrame(file, MediaPath);
-    auto& enumeration = opened->enumeration;
-    if (!enumeration)
-        return false;
-    const bool firstAttempt = opened->underOwnName;
-    const auto self = shared_from_this();
-    while (auto object = enumeration->GetNextDataObject()) {
-        const std::string_view type = object->GetType();
-        bool ok = true;
-        if (type == FrameTemplate) {
-            ok = std::make_shared<CD3DFrame>()->LoadFrameData(device, *object, self);
-        } else if (type == MeshTemplate) {
-            auto mesh = std::make_shared<CD3DMesh>();
-            ok = mesh->InitFromXOF(device, *object);
-            if (ok || firstAttempt)
-                AddMesh(std::move(mesh));
-        } else if (type == AnimationSetTemplate && animationParent) {
-            animationParent->LoadAnimationSet(device, *object, self);
-        }
-        if (!ok && !firstAttempt)
+                             const std::shared_ptr<CD3DAnimation>& animationParent, XFilePrefetch* prefetch,
+                             std::string* error) {
+    if (error)
+        error->clear();
+    // Whatever a file drives the loader into (memory above all) fails this load, not the program.
+    try {
+        std::optional<OpenedXFile> opened;
+        if (prefetch)
+            opened = prefetch->Take(file);
+        if (!opened)
+            opened = OpenXFileForFrame(file, MediaPath);
+        auto& enumeration = opened->enumeration;
+        if (!enumeration) {
+            Note(error, enumeration.Error().message);
             return false;
+        }
+        const bool firstAttempt = opened->underOwnName;
+        const auto self = shared_from_this();
+        while (auto object = enumeration->GetNextDataObject()) {
+            const std::string_view type = object->GetType();
+            bool ok = true;
+            if (type == FrameTemplate) {
+                ok = std::make_shared<CD3DFrame>()->LoadFrameData(device, *object, self, error);
+            } else if (type == MeshTemplate) {
+                auto mesh = std::make_shared<CD3DMesh>();
+                std::string meshError;
+                ok = mesh->InitFromXOF(device, *object, &meshError);
+                if (!ok)
+                    Note(error, meshError);
+                if (ok || firstAttempt)
+                    AddMesh(std::move(mesh));
+            } else if (type == AnimationSetTemplate && animationParent) {
+                animationParent->LoadAnimationSet(device, *object, self);
+            }
+            if (!ok && !firstAttempt)
+                return false;
+        }
+        // Reading stopped at a fault: what came before it stays, but the file did not load.
+        if (const auto& failure = enumeration->Failure()) {
+            Note(error, failure->message);
+            return false;
+        }
+        if (parent)
+            parent->AddChild(self);
+        return true;
+    } catch (const std::bad_alloc&) {
+        Note(error, file + ": out of memory while loading");
+    } catch (const std::exception& failure) {
+        Note(error, file + ": " + failure.what());
     }
-    if (parent)
-        parent->AddChild(self);
-    return true;
+    return false;
 }
 
 bool CD3DFrame::LoadFrameData(Direct3DDevice* device, xfile::XFileDataObject& object,
-                              const std::shared_ptr<CD3DFrame>& parent) {
+                              const std::shared_ptr<CD3DFrame>& parent, std::string* error) {
     const auto self = shared_from_this();
     if (parent)
         parent->AddChild(self);
     ObjectName = std::string(object.GetName());
     while (auto child = object.GetNextObject()) {
         auto data = child->AsDataObject();
-        if (!data)
-            return false; // a reference cannot be read as a frame's child
+        if (!data) {
+            const xfile::XReference& reference = *child->Child().Reference();
+            Note(error, Describe(object, reference.place,
+                                 "frame '" + ObjectName + "' holds a reference where its children must be inline"));
+            return false;
+        }
         const std::string_view type = data->GetType();
         if (type == FrameTemplate) {
-            if (!std::make_shared<CD3DFrame>()->LoadFrameData(device, *data, self))
+            if (!std::make_shared<CD3DFrame>()->LoadFrameData(device, *data, self, error))
                 return false;
         } else if (type == MeshTemplate) {
             auto mesh = std::make_shared<CD3DMesh>();
-            if (!mesh->InitFromXOF(device, *data))
+            std::string meshError;
+            if (!mesh->InitFromXOF(device, *data, &meshError)) {
+                Note(error, meshError);
                 return false;
+            }
             AddMesh(std::move(mesh));
         } else if (type == FrameTransformTemplate) {
             Matrix4 matrix;
-            if (!ReadMatrix(*data, 0, matrix))
+            if (!ReadMatrix(*data, 0, matrix)) {
+                Note(error, Describe(*data, data->Object().place,
+                                     "transform matrix of " + std::to_string(data->GetDataSize()) +
+                                         " bytes, not 64"));
                 return false;
+            }
             local_ = matrix;
         }
     }

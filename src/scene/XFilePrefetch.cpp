@@ -14,7 +14,15 @@ OpenedXFile OpenXFileForFrame(const std::string& file, const std::string& mediaP
     auto enumeration = reader.CreateEnumObject(std::filesystem::path(file));
     if (enumeration)
         return {std::move(enumeration), true};
-    return {reader.CreateEnumObject(std::filesystem::path(mediaPath + file)), false};
+    // Without a media folder the second name is the first: reading it again could only fail again.
+    if (mediaPath.empty())
+        return {std::move(enumeration), false};
+    auto second = reader.CreateEnumObject(std::filesystem::path(mediaPath + file));
+    // A file that exists under its own name but cannot be read says more than a missing second one.
+    if (!second && second.Error().kind == xfile::XErrorKind::CannotOpen &&
+        enumeration.Error().kind != xfile::XErrorKind::CannotOpen)
+        return {std::move(enumeration), false};
+    return {std::move(second), false};
 }
 
 XFilePrefetch::XFilePrefetch(std::vector<std::string> files, unsigned workers)

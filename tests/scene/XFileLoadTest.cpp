@@ -196,6 +196,100 @@ TEST_F(XFileLoad, UnderItsOwnNameAFailingStepIsSkipped) {
     EXPECT_EQ(parent->GetChildFrameCount(), 1);
 }
 
+TEST_F(XFileLoad, TheFirstFaultReachesTheCallerWithFileAndPlace) {
+    const std::string path = folder_.Write("faulty.x", FaultyScene);
+    auto root = std::make_shared<CD3DFrame>();
+    std::string error;
+    ASSERT_TRUE(root->InitFromFile(nullptr, path, nullptr, nullptr, nullptr, &error));
+    EXPECT_EQ(error, path + ": line 4, column 33: frame 'Broken' holds a reference where its children must "
+                            "be inline");
+
+    // The mesh's own fault, which the whole-file load also reports.
+    const std::string meshPath = folder_.Write("bad-mesh.x", std::string(Header) + R"(
+Mesh Bad { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,7;; }
+)");
+    ASSERT_TRUE(root->InitFromFile(nullptr, meshPath, nullptr, nullptr, nullptr, &error));
+    EXPECT_NE(error.find(meshPath + ": mesh 'Bad' (line 3, column 1): "), std::string::npos) << error;
+    CD3DMesh whole;
+    std::string wholeError;
+    EXPECT_FALSE(whole.InitFromFile(nullptr, meshPath, &wholeError));
+    EXPECT_NE(wholeError.find("mesh 'Bad' (line 3, column 1)"), std::string::npos) << wholeError;
+    EXPECT_FALSE(whole.InitFromFile(nullptr, folder_.Path() + "/missing.x", &wholeError));
+    EXPECT_NE(wholeError.find("missing.x"), std::string::npos) << wholeError;
+
+    // A clean load leaves no message behind.
+    EXPECT_TRUE(root->InitFromFile(nullptr, folder_.Write("ok.x", std::string(Header) + "Frame A { }\n"),
+                                   nullptr, nullptr, nullptr, &error));
+    EXPECT_EQ(error, "");
+}
+
+// Reading stops at a fault in the file's syntax; every top-level object before it was read whole and
+// stays loaded, the load reports failure with the reader's message, and the parent is not given it.
+TEST_F(XFileLoad, ObjectsBeforeAReadingFaultStayLoaded) {
+    const std::string body = std::string(Header) + "Frame First { Frame Inner { } }\n" + QuadMesh("Kept") +
+                             "Frame Cut { Frame Half { } Frame Broken { 1.0.0; } }\nFrame Never { }\n";
+    for (const bool underMediaFolder : {false, true}) {
+        const std::string path = folder_.Write("cut.x", body);
+        MediaPath = underMediaFolder ? folder_.Path() + "/" : std::string();
+        auto root = std::make_shared<CD3DFrame>();
+        auto parent = std::make_shared<CD3DFrame>();
+        std::string error;
+        EXPECT_FALSE(root->InitFromFile(nullptr, underMediaFolder ? "cut.x" : path, parent, nullptr, nullptr,
+                                        &error));
+        ASSERT_EQ(root->GetChildFrameCount(), 1);
+        EXPECT_EQ(root->GetChildFrame(0)->ObjectName, "First");
+        EXPECT_EQ(root->GetChildFrame(0)->GetChildFrameCount(), 1);
+        ASSERT_EQ(root->GetChildMeshCount(), 1);
+        EXPECT_EQ(root->GetChildMesh(0)->ObjectName, "Kept");
+        EXPECT_NE(root->GetChildMesh(0)->mesh, nullptr);
+        EXPECT_EQ(parent->GetChildFrameCount(), 0);
+        EXPECT_NE(error.find("cut.x: line "), std::string::npos) << error;
+        EXPECT_NE(error.find("object of unknown template '1.0.0'"), std::string::npos) << error;
+    }
+    MediaPath.clear();
+}
+
+// Files written by hand in the manner of common exporters (see exporters/README.md): each loads
+// cleanly, with standard template names in their letter case and texture paths with '/'.
+TEST_F(XFileLoad, ExporterStylesLoadAsOtherReadersLoadThem) {
+    struct ExporterCase {
+        const char* file;
+        const char* mesh;
+        int vertices;
+        std::vector<std::string> textures;
+    };
+    const ExporterCase cases[] = {
+        {"milkshape.x", "Group1Mesh", 4, {"textures/floor.bmp"}},
+        {"max-panda.x", "Box01-mesh", 3, {"C:/Projects/Crate/maps/crate.tga"}},
+        {"blender.x", "", 4, {"textures/Plane.001_skin.png"}},
+        {"truespace.x", "Cone", 4, {"", "D:/tS/textures/cone.jpg"}},
+    };
+    for (const ExporterCase& row : cases) {
+        SCOPED_TRACE(row.file);
+        auto root = std::make_shared<CD3DFrame>();
+        std::string error;
+        ASSERT_TRUE(root->InitFromFile(nullptr, MORVANE_TEST_DATA_DIR "/xfile/exporters/" + std::string(row.file),
+                                       nullptr, nullptr, nullptr, &error));
+        EXPECT_EQ(error, "");
+        // Each file holds one mesh, somewhere down its frames.
+        std::shared_ptr<CD3DMesh> mesh;
+        std::vector<std::shared_ptr<CD3DFrame>> pending{root};
+        while (!pending.empty() && !mesh) {
+            const auto frame = pending.back();
+            pending.pop_back();
+            if (frame->GetChildMeshCount() > 0)
+                mesh = frame->GetChildMesh(0);
+            for (int i = 0; i < frame->GetChildFrameCount(); ++i)
+                pending.push_back(frame->GetChildFrame(i));
+        }
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->ObjectName, row.mesh);
+        ASSERT_NE(mesh->mesh, nullptr);
+        EXPECT_EQ(static_cast<int>(mesh->mesh->GetNumVertices()), row.vertices);
+        EXPECT_EQ(mesh->GetTextureNames(), row.textures);
+    }
+}
+
 TEST_F(XFileLoad, UnderTheMediaFolderTheFirstFailureEndsTheLoad) {
     folder_.Write("faulty.x", FaultyScene);
     MediaPath = folder_.Path() + "/";

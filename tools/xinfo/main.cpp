@@ -29,7 +29,7 @@ enum class OutputForm { Text, Json };
 
 int Run(const std::string& fileName, OutputForm form) {
     using namespace morvane;
-    // The loader reports only success or failure; the reader's own error names the file and the place.
+    // Read once on its own for the animation sets' shapes, which the loaded receiver does not keep.
     auto parsed = xfile::ReadXFileFromPath(fileName);
     if (!parsed) {
         std::fprintf(stderr, "%s\n", parsed.Error().message.c_str());
@@ -43,10 +43,13 @@ int Run(const std::string& fileName, OutputForm form) {
 
     auto root = std::make_shared<CD3DFrame>();
     auto receiver = std::make_shared<CD3DAnimation>();
-    if (!root->InitFromFile(nullptr, fileName, nullptr, receiver)) {
-        std::fprintf(stderr, "%s: the file was read but could not be loaded\n", fileName.c_str());
+    std::string error;
+    const bool loaded = root->InitFromFile(nullptr, fileName, nullptr, receiver, nullptr, &error);
+    // A mesh the loader skipped over is reported too, though the rest is printed.
+    if (!error.empty())
+        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!loaded)
         return 1;
-    }
     const xinfo::RigSummary summary = xinfo::Summarize(fileName, *root, *receiver, *parsed);
     const std::string out =
         form == OutputForm::Json ? xinfo::FormatJson(summary) : xinfo::FormatText(summary);

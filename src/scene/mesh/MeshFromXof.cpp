@@ -35,6 +35,23 @@ constexpr std::string_view MeshTemplate = "TID_D3DRMMesh";
 using internal::ButThereAre;
 using internal::Count;
 
+// Exporters on Windows write texture paths with backslashes, some doubled as if escaped
+// ("textures\\skin.bmp"); here the separator is '/', and a run of backslashes is one separator.
+std::string TexturePathForThisSystem(std::string_view written) {
+    std::string path;
+    path.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] != '\\') {
+            path += written[i];
+            continue;
+        }
+        path += '/';
+        while (i + 1 < written.size() && written[i + 1] == '\\')
+            ++i;
+    }
+    return path;
+}
+
 // Polygons as the file gives them: corners of face f are corners[faceStart[f] .. faceStart[f + 1]).
 struct Polygons {
     std::vector<std::uint32_t> faceStart;
@@ -320,7 +337,7 @@ MeshResult<MeshMaterial> MeshObjectReader::ReadMaterial(const xfile::XObject& ma
         auto name = (*resolved)->StringAt(0);
         if (!name)
             return Fail(which + ": " + name.Error().message);
-        result.textureFilename = std::string(*name);
+        result.textureFilename = TexturePathForThisSystem(*name);
         break;
     }
     return result;

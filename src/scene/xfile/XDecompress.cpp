@@ -13,9 +13,14 @@ namespace morvane::xfile {
 
 namespace {
 
-// The most deflate can expand: about 1032 to 1 plus a little per block; a declared size beyond what the
-// remaining input could produce is not trusted for reservation.
+// The most deflate can expand: about 1032 to 1 plus a little per block. A block claiming more than its
+// compressed bytes could give is malformed, and refused before it is inflated.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// The whole file may not grow by more than this: exported meshes come out at 3 to 8 times their
+// compressed size, and a single block of one repeated value near the deflate limit, so the bound only
+// stops a small file that would unfold into hundreds of megabytes. Small files get a fixed allowance.
+constexpr std::uint64_t kMaxFileRatio = 64;
+constexpr std::uint64_t kRatioAllowance = std::uint64_t{1} << 20;
 constexpr std::size_t kDictionaryLimit = 32768;
 
 class RawInflater {
@@ -52,9 +57,12 @@ Expected<std::vector<std::uint8_t>> DecompressXPayload(std::span<const std::uint
     const std::uint32_t declaredSize = LoadU32(file.data() + offset);
     offset += 4;
 
+    // Output stops at the declared size (whether it counts the header or not) and at the file's ratio
+    // bound, whichever is less; nothing is reserved beyond that.
+    const std::uint64_t outputLimit =
+        std::min<std::uint64_t>(declaredSize, std::uint64_t{total} * kMaxFileRatio + kRatioAllowance);
     std::vector<std::uint8_t> output;
-    ReserveLarge(output, static_cast<std::size_t>(
-                             std::min<std::uint64_t>(declaredSize, (total - offset) * kMaxDeflateRatio)));
+    ReserveLarge(output, static_cast<std::size_t>(outputLimit));
 
     RawInflater inflater;
     if (!inflater.Ok())
@@ -81,6 +89,17 @@ Expected<std::vector<std::uint8_t>> DecompressXPayload(std::span<const std::uint
         if (file[dataStart] != 'C' || file[dataStart + 1] != 'K')
             return MakeError(XErrorKind::Decompression, fileName, place,
                              "bad block signature (expected \"CK\")");
+        if (uncompressedSize > (std::uint64_t{compressedSize} - 2 + 1) * kMaxDeflateRatio)
+            return MakeError(XErrorKind::Decompression, fileName, place,
+                             "claims " + std::to_string(uncompressedSize) + " bytes from " +
+                                 std::to_string(compressedSize - 2) + ", more than deflate can give");
+        if (uncompressedSize > outputLimit - output.size())
+            return MakeError(XErrorKind::Decompression, fileName, place,
+                             output.size() + uncompressedSize > declaredSize
+                                 ? "decompresses past the declared size of " + std::to_string(declaredSize) +
+                                       " bytes"
+                                 : "decompresses to more than " + std::to_string(kMaxFileRatio) +
+                                       " times the file's size");
 
         if (inflateReset(&stream) != Z_OK)
             return MakeError(XErrorKind::Decompression, fileName, place, "cannot reset zlib");

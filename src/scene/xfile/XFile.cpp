@@ -12,11 +12,11 @@
 #include <cstring>
 #include <limits>
 
+#include <new>
+#include <stdexcept>
+
 #if defined(__unix__)
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace morvane::xfile {
@@ -153,6 +153,14 @@ XChild::~XChild() = default;
 
 namespace {
 
+std::string NameAndGuidKey(std::string_view name, const Guid& guid) {
+    std::string key(name);
+    key.push_back('\0');
+    const std::string formatted = guid.Format();
+    key += formatted;
+    return key;
+}
+
 Expected<const XObject*> ResolveIn(const XFileContents* contents, const XReference& reference) {
     auto failure = [&](std::string_view fileName) -> XError {
         std::string what = "reference to ";
@@ -165,22 +173,18 @@ Expected<const XObject*> ResolveIn(const XFileContents* contents, const XReferen
     };
     if (!contents)
         return failure("<unknown file>");
-    const auto& lookup = contents->lookup;
-    if (!reference.name.empty()) {
-        auto first = std::lower_bound(
-            lookup.begin(), lookup.end(), reference.name,
-            [](const XObject* object, std::string_view name) { return object->Name() < name; });
-        for (auto it = first; it != lookup.end() && (*it)->Name() == reference.name; ++it) {
-            if (!reference.guid || (*it)->ObjectGuid() == reference.guid)
-                return *it;
-        }
-        return failure(contents->fileName);
-    }
-    if (reference.guid) {
-        for (const XObject* object : lookup) {
-            if (object->ObjectGuid() == reference.guid)
-                return object;
-        }
+    if (!reference.name.empty() && reference.guid) {
+        const auto found = contents->byNameAndGuid.find(NameAndGuidKey(reference.name, *reference.guid));
+        if (found != contents->byNameAndGuid.end())
+            return found->second;
+    } else if (!reference.name.empty()) {
+        const auto found = contents->byName.find(reference.name);
+        if (found != contents->byName.end())
+            return found->second;
+    } else if (reference.guid) {
+        const auto found = contents->byGuid.find(*reference.guid);
+        if (found != contents->byGuid.end())
+            return found->second;
     }
     return failure(contents->fileName);
 }
@@ -278,26 +282,38 @@ const XFileContents* XFile::ContentsPointer() const {
     return contents_.get();
 }
 
+const std::optional<XError>& XFile::Failure() const {
+    return contents_->failure;
+}
+
 void XFile::Finish() {
-    auto& lookup = contents_->lookup;
-    lookup.clear();
-    // Iterative so that a deep tree built by hand cannot exhaust the stack either.
+    auto& byName = contents_->byName;
+    auto& byGuid = contents_->byGuid;
+    auto& byNameAndGuid = contents_->byNameAndGuid;
+    byName.clear();
+    byGuid.clear();
+    byNameAndGuid.clear();
+    // Iterative so that a deep tree built by hand cannot exhaust the stack either. Depth first, so the
+    // first object met of each key is the first in the file.
     std::vector<const XObject*> pending;
     for (auto it = contents_->objects.rbegin(); it != contents_->objects.rend(); ++it)
         pending.push_back(it->get());
     while (!pending.empty()) {
         const XObject* object = pending.back();
         pending.pop_back();
-        if (!object->Name().empty() || object->ObjectGuid())
-            lookup.push_back(object);
+        if (!object->Name().empty())
+            byName.emplace(object->Name(), object);
+        if (object->ObjectGuid()) {
+            byGuid.emplace(*object->ObjectGuid(), object);
+            if (!object->Name().empty())
+                byNameAndGuid.emplace(NameAndGuidKey(object->Name(), *object->ObjectGuid()), object);
+        }
         const auto& children = object->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             if (const XObject* child = it->Object())
                 pending.push_back(child);
         }
     }
-    std::stable_sort(lookup.begin(), lookup.end(),
-                     [](const XObject* a, const XObject* b) { return a->Name() < b->Name(); });
 }
 
 const XObject* XFile::FindObject(std::string_view name) const {
@@ -311,8 +327,10 @@ Expected<const XObject*> XFile::Resolve(const XReference& reference) const {
     return ResolveIn(contents_.get(), reference);
 }
 
-Expected<XFile> ReadXFile(std::span<const std::uint8_t> bytes, std::string_view fileName,
-                          const XTemplateRegistry& templates) {
+namespace {
+
+Expected<XFile> ReadUpToFault(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                              const XTemplateRegistry& templates) {
     auto format = ReadXHeader(bytes, fileName);
     if (!format)
         return format.Error();
@@ -331,14 +349,56 @@ Expected<XFile> ReadXFile(std::span<const std::uint8_t> bytes, std::string_view 
         payload = inflated;
     }
     if (auto status = ParseXPayload(payload, *format, contents.fileName, templates, contents); !status)
-        return status.Error();
+        contents.failure = status.Error();
     file.Finish();
     return file;
 }
 
+// Whatever escapes the reader (out of memory above all: a file can ask for more than the system has)
+// becomes a failed read naming the file.
+template <class Read> Expected<XFile> Guarded(std::string_view fileName, const Read& read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return MakeError(XErrorKind::OutOfMemory, fileName, "", "out of memory while reading");
+    } catch (const std::exception& error) {
+        return MakeError(XErrorKind::OutOfMemory, fileName, "", std::string("cannot read: ") + error.what());
+    }
+}
+
+} // namespace
+
+Expected<XFile> ReadXFileUpToFault(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                                   const XTemplateRegistry& templates) {
+    return Guarded(fileName, [&] { return ReadUpToFault(bytes, fileName, templates); });
+}
+
+Expected<XFile> ReadXFile(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                          const XTemplateRegistry& templates) {
+    auto file = ReadXFileUpToFault(bytes, fileName, templates);
+    if (file && file->Failure())
+        return *file->Failure();
+    return file;
+}
+
+namespace {
+
+// Object data is indexed with 32 bits, so nothing larger can be read; the limit also ends reading from
+// something endless (a device, a pipe) named as a file.
+constexpr std::size_t kMaxFileBytes = std::size_t{0xffffffffu};
+
+XError TooLarge(const std::string& name) {
+    return MakeError(XErrorKind::CannotOpen, name, "",
+                     "larger than " + std::to_string(kMaxFileBytes) + " bytes, more than an .x file can hold");
+}
+
+} // namespace
+
 Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
     const std::string name = path.string();
-    std::FILE* stream = std::fopen(name.c_str(), "rb");
+    // Closed however the read ends, a refused allocation included.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+    std::FILE* const stream = file.get();
     if (!stream)
         return MakeError(XErrorKind::CannotOpen, name, "",
                          std::string("cannot open (") + std::strerror(errno) + ")");
@@ -353,6 +413,8 @@ Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& p
         expected = static_cast<std::size_t>(status.st_size);
 #endif
     bool atEnd = false;
+    if (expected > kMaxFileBytes)
+        return TooLarge(name);
     if (expected > 0) {
         ResizeLarge(bytes, expected);
         const std::size_t got = std::fread(bytes.data(), 1, expected, stream);
@@ -363,81 +425,33 @@ Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& p
         std::uint8_t buffer[65536];
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
         if (got > 0) {
+            if (got > kMaxFileBytes - bytes.size())
+                return TooLarge(name);
             GrowLarge(bytes, bytes.size() + got);
             bytes.insert(bytes.end(), buffer, buffer + got);
         }
         atEnd = got < sizeof buffer;
     }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed)
+    if (std::ferror(stream) != 0)
         return MakeError(XErrorKind::CannotOpen, name, "", "read error");
     return bytes;
 }
 
-namespace {
-
-#if defined(__unix__)
-// A regular file mapped read-only, its pages filled in by the one call that maps them: the file's bytes
-// are read where the system already holds them instead of being copied into fresh memory.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& name) {
-        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0)
-            return;
-        struct stat status {};
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
-            static_cast<std::uint64_t>(status.st_size) < std::numeric_limits<std::size_t>::max() / 2) {
-            const auto size = static_cast<std::size_t>(status.st_size);
-            int flags = MAP_PRIVATE;
-#if defined(MAP_POPULATE)
-            flags |= MAP_POPULATE;
-#endif
-            void* address = ::mmap(nullptr, size, PROT_READ, flags, descriptor, 0);
-            if (address != MAP_FAILED) {
-                address_ = address;
-                size_ = size;
-            }
-        }
-        ::close(descriptor);
-    }
-    ~MappedFile() {
-        if (address_)
-            ::munmap(address_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool Ok() const {
-        return address_ != nullptr;
-    }
-    std::span<const std::uint8_t> Bytes() const {
-        return {static_cast<const std::uint8_t*>(address_), size_};
-    }
-
-private:
-    void* address_ = nullptr;
-    std::size_t size_ = 0;
-};
-#endif
-
-} // namespace
+Expected<XFile> ReadXFileUpToFault(const std::filesystem::path& path, const XTemplateRegistry& templates) {
+    const std::string name = path.string();
+    return Guarded(name, [&]() -> Expected<XFile> {
+        auto bytes = ReadWholeFile(path);
+        if (!bytes)
+            return bytes.Error();
+        return ReadUpToFault(*bytes, name, templates);
+    });
+}
 
 Expected<XFile> ReadXFileFromPath(const std::filesystem::path& path, const XTemplateRegistry& templates) {
-#if defined(__unix__)
-    {
-        const std::string name = path.string();
-        const MappedFile mapped(name);
-        if (mapped.Ok())
-            return ReadXFile(mapped.Bytes(), name, templates);
-    }
-#endif
-    // Not mappable (empty, not a regular file, no such file): reading says why, or reads what there is.
-    auto bytes = ReadWholeFile(path);
-    if (!bytes)
-        return bytes.Error();
-    return ReadXFile(*bytes, path.string(), templates);
+    auto file = ReadXFileUpToFault(path, templates);
+    if (file && file->Failure())
+        return *file->Failure();
+    return file;
 }
 
 } // namespace morvane::xfile

@@ -21,6 +21,8 @@
 // Places in messages: "line L, column C" for text (tzip: in the decompressed text); "byte N" for binary,
 // counted as if the file were not compressed, so the same fault reads the same in "bin " and "bzip".
 
+#include "scene/xfile/XHash.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +30,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -47,6 +51,10 @@ struct Guid {
     std::array<std::uint8_t, 8> data4{};
 
     friend bool operator==(const Guid&, const Guid&) = default;
+
+    struct Hash {
+        std::size_t operator()(const Guid& guid) const noexcept;
+    };
 
     // Accepts "<xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx>", with or without the angle brackets, any case.
     static std::optional<Guid> Parse(std::string_view text);
@@ -69,6 +77,7 @@ enum class XErrorKind {
     NoSuchMember,        // GetDataFromOffset or a member lookup with an unknown member name
     OutOfRange,          // GetDataFromOffset beyond the member or the data
     EndOfObjects,        // no further object (enumerators)
+    OutOfMemory,         // the system refused memory the file's content needed
 };
 
 constexpr std::string_view ToString(XErrorKind kind) {
@@ -101,6 +110,8 @@ constexpr std::string_view ToString(XErrorKind kind) {
         return "out of range";
     case XErrorKind::EndOfObjects:
         return "end of objects";
+    case XErrorKind::OutOfMemory:
+        return "out of memory";
     }
     return "unknown";
 }
@@ -222,7 +233,8 @@ struct XTemplate {
     const XMember* FindMember(std::string_view memberName) const;
 };
 
-// The templates a reader knows. Copies share the template records.
+// The templates a reader knows. Copies share the template records. Lookups by name and by GUID go
+// through hash maps, so a file declaring tens of thousands of templates reads in linear time.
 class XTemplateRegistry {
 public:
     // Checks the template (member types known, dimensions name earlier integer members), derives its
@@ -235,7 +247,11 @@ public:
     Status RegisterTemplates(std::span<const std::uint8_t> fileBytes, std::string_view sourceName);
     Status RegisterTemplates(std::string_view text, std::string_view sourceName = "<templates>");
 
+    // The template of exactly this name; failing that, a standard template (one with a published GUID)
+    // whose name differs only in letter case, as exporters write "TextureFileName" for
+    // "TextureFilename".
     std::shared_ptr<const XTemplate> Find(std::string_view name) const;
+    // The first registered template with this GUID.
     std::shared_ptr<const XTemplate> FindByGuid(const Guid& guid) const;
     const std::vector<std::shared_ptr<const XTemplate>>& Templates() const { return templates_; }
 
@@ -244,6 +260,10 @@ public:
 
 private:
     std::vector<std::shared_ptr<const XTemplate>> templates_; // registration order, one per name
+    // Keys view the names held by the records in templates_.
+    std::unordered_map<std::string_view, std::size_t, KeyedNameHash> byName_;
+    std::unordered_map<Guid, std::set<std::size_t>, Guid::Hash> byGuid_;
+    std::unordered_map<std::string, std::set<std::size_t>, KeyedNameHash> standardByFoldedName_;
 };
 
 // The published GUID name ("TID_D3DRMFrame", "DXFILEOBJ_SkinWeights", ...) of a standard template GUID.
@@ -369,8 +389,13 @@ struct XFileContents {
     XFormat format;
     std::vector<std::unique_ptr<XObject>> objects;
     std::vector<std::shared_ptr<const XTemplate>> declaredTemplates;
-    // Built by XFile::Finish: every named or GUID-carrying object, any depth, in file order.
-    std::vector<const XObject*> lookup;
+    // Set when reading stopped at a fault: objects then holds the top-level objects read whole before it.
+    std::optional<XError> failure;
+    // Built by XFile::Finish, for references: the first object (any depth, file order) of each name, of
+    // each GUID, and of each name and GUID together.
+    std::unordered_map<std::string_view, const XObject*, KeyedNameHash> byName;
+    std::unordered_map<Guid, const XObject*, Guid::Hash> byGuid;
+    std::unordered_map<std::string, const XObject*, KeyedNameHash> byNameAndGuid;
 };
 
 // A whole parsed file. Movable; objects and children keep their addresses while it lives.
@@ -390,6 +415,10 @@ public:
     const XObject* FindObject(std::string_view name) const;
     Expected<const XObject*> Resolve(const XReference& reference) const;
 
+    // The fault that ended reading early, when the file was read with ReadXFileUpToFault; the objects
+    // before it are there.
+    const std::optional<XError>& Failure() const;
+
     // Building by hand (parser, tests, tools). Call Finish() before resolving references.
     XFileContents& Contents();
     const XFileContents* ContentsPointer() const;
@@ -402,10 +431,20 @@ private:
 // The bytes of a file on disk; the error names the path.
 Expected<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 
-// Reads a whole file held in memory. fileName only names the file in messages.
+// Reads a whole file held in memory. fileName only names the file in messages. Any fault fails the read;
+// nothing the reader meets, running out of memory included, is thrown.
 Expected<XFile> ReadXFile(std::span<const std::uint8_t> bytes, std::string_view fileName,
                           const XTemplateRegistry& templates = XTemplateRegistry::Defaults());
+// The file is read into memory first: a mapping would end the process if the file shrank meanwhile.
 Expected<XFile> ReadXFileFromPath(const std::filesystem::path& path,
                                   const XTemplateRegistry& templates = XTemplateRegistry::Defaults());
+
+// As ReadXFile, except that a fault after the header keeps what came before it: the result then holds
+// the top-level objects read whole before the fault, with the fault in Failure(). Only a file that
+// cannot be opened, has a bad header or does not decompress fails outright.
+Expected<XFile> ReadXFileUpToFault(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                                   const XTemplateRegistry& templates = XTemplateRegistry::Defaults());
+Expected<XFile> ReadXFileUpToFault(const std::filesystem::path& path,
+                                   const XTemplateRegistry& templates = XTemplateRegistry::Defaults());
 
 } // namespace morvane::xfile

@@ -37,19 +37,25 @@ Status XFileReader::RegisterTemplates(std::string_view text, std::string_view so
     return templates_.RegisterTemplates(text, sourceName);
 }
 
-Expected<XFileEnumObject> XFileReader::CreateEnumObject(const std::filesystem::path& path) const {
-    auto file = ReadXFileFromPath(path, templates_);
+namespace {
+
+Expected<XFileEnumObject> Enumerate(Expected<XFile> file) {
     if (!file)
         return file.Error();
+    if (file->Failure() && file->Objects().empty())
+        return *file->Failure();
     return XFileEnumObject(std::make_shared<const XFile>(std::move(*file)));
+}
+
+} // namespace
+
+Expected<XFileEnumObject> XFileReader::CreateEnumObject(const std::filesystem::path& path) const {
+    return Enumerate(ReadXFileUpToFault(path, templates_));
 }
 
 Expected<XFileEnumObject> XFileReader::CreateEnumObject(std::span<const std::uint8_t> bytes,
                                                         std::string_view fileName) const {
-    auto file = ReadXFile(bytes, fileName, templates_);
-    if (!file)
-        return file.Error();
-    return XFileEnumObject(std::make_shared<const XFile>(std::move(*file)));
+    return Enumerate(ReadXFileUpToFault(bytes, fileName, templates_));
 }
 
 } // namespace morvane::xfile

@@ -65,8 +65,11 @@ class XFileEnumObject {
 public:
     explicit XFileEnumObject(std::shared_ptr<const XFile> file) : file_(std::move(file)) {}
 
-    // The next top-level data object; nothing at the end.
+    // The next top-level data object; nothing at the end, and nothing once the objects read before a
+    // fault are used up (Failure() then says what ended reading).
     std::optional<XFileDataObject> GetNextDataObject();
+    // The fault that ended reading before the end of the file; the objects before it are enumerated.
+    const std::optional<XError>& Failure() const { return file_->Failure(); }
     const XFile& File() const { return *file_; }
 
 private:
@@ -84,7 +87,9 @@ public:
     Status RegisterTemplates(std::span<const std::uint8_t> fileBytes, std::string_view sourceName);
     Status RegisterTemplates(std::string_view text, std::string_view sourceName = "<templates>");
 
-    // Reads and parses the whole file: fails when it cannot be opened or parsed.
+    // Reads and parses the file: fails when it cannot be opened, or when it fails before its first
+    // object. A fault further on ends the enumeration there (see XFileEnumObject::Failure); what came
+    // before it is enumerated. Nothing is thrown.
     Expected<XFileEnumObject> CreateEnumObject(const std::filesystem::path& path) const;
     Expected<XFileEnumObject> CreateEnumObject(std::span<const std::uint8_t> bytes,
                                                std::string_view fileName) const;

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <type_traits>
 
 namespace morvane::xfile {
@@ -381,6 +383,13 @@ private:
             stream_.Next();
         }
 
+        // Checked before anything is reserved for it: the declared layout may describe far more data
+        // than the file could hold.
+        if (record->minimumValues > stream_.MaxRemainingValues())
+            return Fail(XErrorKind::BadCount, typeToken.offset,
+                        "object of template '" + record->name + "' needs at least " +
+                            std::to_string(record->minimumValues) +
+                            " values, more than the rest of the file can hold");
         auto object = std::make_unique<XObject>(record, std::move(name), guid);
         object->place = stream_.PlaceAt(typeToken.offset);
         auto& data = object->MutableData();
@@ -683,6 +692,19 @@ private:
     std::size_t valuesTop_ = 0; // values_ in use by the nesting levels being read
 };
 
+// Runs the parser; a refused allocation becomes a fault at the place reading had reached, and the
+// objects read whole before it stay in contents.
+template <class Stream>
+Status RunGuarded(Stream& stream, const XTemplateRegistry& templates, XFileContents& contents) {
+    try {
+        return Parser<Stream>(stream, templates, contents).Run();
+    } catch (const std::bad_alloc&) {
+        return stream.Fail(XErrorKind::OutOfMemory, stream.Offset(), "out of memory");
+    } catch (const std::exception& error) {
+        return stream.Fail(XErrorKind::OutOfMemory, stream.Offset(), std::string("cannot read: ") + error.what());
+    }
+}
+
 } // namespace
 
 Status ParseXPayload(std::span<const std::uint8_t> payload, const XFormat& format, std::string_view fileName,
@@ -690,10 +712,10 @@ Status ParseXPayload(std::span<const std::uint8_t> payload, const XFormat& forma
     if (format.encoding == XEncoding::Text || format.encoding == XEncoding::CompressedText) {
         XTextTokenizer stream(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()),
                               fileName);
-        return Parser<XTextTokenizer>(stream, templates, contents).Run();
+        return RunGuarded(stream, templates, contents);
     }
     XBinaryTokenizer stream(payload, format.floatSize, fileName);
-    return Parser<XBinaryTokenizer>(stream, templates, contents).Run();
+    return RunGuarded(stream, templates, contents);
 }
 
 } // namespace morvane::xfile

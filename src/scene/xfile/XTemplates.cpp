@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace morvane::xfile {
 
@@ -170,22 +171,55 @@ bool IsInteger(XPrimitive primitive) {
            primitive != XPrimitive::String;
 }
 
-constexpr std::uint64_t kValueCap = std::uint64_t{1} << 40;
+// Nothing a template describes may need more than this many bytes or values: object data is indexed
+// with 32 bits, and every value takes at least a byte of input.
+constexpr std::uint64_t kMaxDescribed = 0xffffffffu;
+
+// a * b and a + b, or nothing when the result passes kMaxDescribed.
+std::optional<std::uint64_t> CheckedProduct(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t result = 0;
+    if (__builtin_mul_overflow(a, b, &result) || result > kMaxDescribed)
+        return std::nullopt;
+    return result;
+}
+std::optional<std::uint64_t> CheckedSum(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t result = 0;
+    if (__builtin_add_overflow(a, b, &result) || result > kMaxDescribed)
+        return std::nullopt;
+    return result;
+}
+
+std::string FoldCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
 
 } // namespace
 
+std::size_t Guid::Hash::operator()(const Guid& guid) const noexcept {
+    std::uint8_t bytes[16];
+    std::memcpy(bytes, &guid.data1, 4);
+    std::memcpy(bytes + 4, &guid.data2, 2);
+    std::memcpy(bytes + 6, &guid.data3, 2);
+    std::memcpy(bytes + 8, guid.data4.data(), 8);
+    return static_cast<std::size_t>(KeyedHash(bytes, sizeof bytes));
+}
+
 std::optional<std::string_view> StandardTypeName(const Guid& guid) {
     static const auto table = [] {
-        std::vector<std::pair<Guid, std::string_view>> parsed;
+        std::unordered_map<Guid, std::string_view, Guid::Hash> parsed;
         for (const StandardName& entry : kStandardNames)
-            parsed.emplace_back(*Guid::Parse(entry.guid), entry.name);
+            parsed.emplace(*Guid::Parse(entry.guid), entry.name);
         return parsed;
     }();
-    for (const auto& [known, name] : table) {
-        if (known == guid)
-            return name;
-    }
-    return std::nullopt;
+    const auto found = table.find(guid);
+    if (found == table.end())
+        return std::nullopt;
+    return found->second;
 }
 
 Expected<XTemplate> CheckTemplate(XTemplate record) {
@@ -198,6 +232,7 @@ Expected<XTemplate> CheckTemplate(XTemplate record) {
     std::optional<XPrimitive> uniform;
     bool isUniform = true;
     std::size_t depth = 1;
+    const std::string limit = std::to_string(kMaxDescribed);
 
     for (std::size_t index = 0; index < record.members.size(); ++index) {
         XMember& member = record.members[index];
@@ -209,7 +244,10 @@ Expected<XTemplate> CheckTemplate(XTemplate record) {
         for (std::size_t d = 0; d < member.dimensions.size(); ++d) {
             const XArrayDimension& dimension = member.dimensions[d];
             if (dimension.memberName.empty()) {
-                count = std::min(count * dimension.fixedCount, kValueCap);
+                const auto product = CheckedProduct(count, dimension.fixedCount);
+                if (!product)
+                    return fail("array '" + member.name + "' has more than " + limit + " elements");
+                count = *product;
                 continue;
             }
             fixedCount = false;
@@ -249,19 +287,27 @@ Expected<XTemplate> CheckTemplate(XTemplate record) {
         }
         if (depth > kMaxTemplateDepth)
             return fail("templates nest deeper than " + std::to_string(kMaxTemplateDepth));
-        if (!fixedCount || !elementFixed)
+        if (!fixedCount || !elementFixed) {
             isFixed = false;
-        else
-            fixedSize += elementSize * count;
-        if (fixedCount)
-            minimumValues = std::min(minimumValues + elementValues * count, kValueCap);
+        } else {
+            const auto bytes = CheckedProduct(elementSize, count);
+            const auto sum = bytes ? CheckedSum(fixedSize, *bytes) : std::nullopt;
+            if (!sum)
+                return fail("member '" + member.name + "' brings the data past " + limit + " bytes");
+            fixedSize = *sum;
+        }
+        if (fixedCount) {
+            const auto values = CheckedProduct(elementValues, count);
+            const auto sum = values ? CheckedSum(minimumValues, *values) : std::nullopt;
+            if (!sum)
+                return fail("member '" + member.name + "' brings the data past " + limit + " values");
+            minimumValues = *sum;
+        }
         if (!elementUniform || (uniform && *uniform != *elementUniform) || !fixedCount)
             isUniform = false;
         else
             uniform = elementUniform;
     }
-    if (isFixed && fixedSize > 0xffffffffu)
-        return fail("data larger than 4 GiB");
     record.fixedSize =
         isFixed ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(fixedSize)) : std::nullopt;
     record.minimumValues = minimumValues;
@@ -281,13 +327,35 @@ Status XTemplateRegistry::Add(XTemplate templateRecord, std::string_view sourceN
 }
 
 void XTemplateRegistry::AddChecked(std::shared_ptr<const XTemplate> checked) {
-    for (auto& existing : templates_) {
-        if (existing->name == checked->name) {
-            existing = std::move(checked);
-            return;
+    const bool standard = StandardTypeName(checked->guid).has_value();
+    std::size_t index = templates_.size();
+    if (const auto found = byName_.find(checked->name); found != byName_.end()) {
+        // Replaced: the old record's entries go, the key moves to the new record's own name.
+        index = found->second;
+        const XTemplate& old = *templates_[index];
+        if (auto guids = byGuid_.find(old.guid); guids != byGuid_.end()) {
+            guids->second.erase(index);
+            if (guids->second.empty())
+                byGuid_.erase(guids);
         }
+        if (StandardTypeName(old.guid)) {
+            if (auto folded = standardByFoldedName_.find(FoldCase(old.name));
+                folded != standardByFoldedName_.end()) {
+                folded->second.erase(index);
+                if (folded->second.empty())
+                    standardByFoldedName_.erase(folded);
+            }
+        }
+        byName_.erase(found);
+        templates_[index] = std::move(checked);
+    } else {
+        templates_.push_back(std::move(checked));
     }
-    templates_.push_back(std::move(checked));
+    const XTemplate& added = *templates_[index];
+    byName_.emplace(added.name, index);
+    byGuid_[added.guid].insert(index);
+    if (standard)
+        standardByFoldedName_[FoldCase(added.name)].insert(index);
 }
 
 void XTemplateRegistry::RegisterDefaultTemplates() {
@@ -317,18 +385,16 @@ Status XTemplateRegistry::RegisterTemplates(std::string_view text, std::string_v
 }
 
 std::shared_ptr<const XTemplate> XTemplateRegistry::Find(std::string_view name) const {
-    for (const auto& record : templates_) {
-        if (record->name == name)
-            return record;
-    }
+    if (const auto found = byName_.find(name); found != byName_.end())
+        return templates_[found->second];
+    if (const auto folded = standardByFoldedName_.find(FoldCase(name)); folded != standardByFoldedName_.end())
+        return templates_[*folded->second.begin()];
     return nullptr;
 }
 
 std::shared_ptr<const XTemplate> XTemplateRegistry::FindByGuid(const Guid& guid) const {
-    for (const auto& record : templates_) {
-        if (record->guid == guid)
-            return record;
-    }
+    if (const auto found = byGuid_.find(guid); found != byGuid_.end())
+        return templates_[*found->second.begin()];
     return nullptr;
 }
 
