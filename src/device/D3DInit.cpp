@@ -143,11 +143,16 @@ std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int
     std::int32_t result = -1;
     fullscreenOK = true;
     windowedOK = true;
+    if (!Direct3DObject)
+        return result;
     if (Direct3DObject->CheckDeviceType(adapter, deviceType, format, format, false) != D3D_OK)
         fullscreenOK = false;
     if (Direct3DObject->CheckDeviceType(adapter, deviceType, format, format, true) != D3D_OK)
         windowedOK = false;
     if (!fullscreenOK && !windowedOK)
+        return result;
+    // An adapter the enumeration has not listed has no record to take the caps.
+    if (adapter < 0 || adapter >= static_cast<std::int32_t>(Adapters.size()))
         return result;
     if (Direct3DObject->GetDeviceCaps(adapter, deviceType, DeviceInfo.Caps) != D3D_OK)
         return result;

@@ -173,6 +173,14 @@ TEST_F(DeviceCreation, WithoutFallbackAFailureIsSilentAndKeepsTheDeviceHeld) {
 }
 
 TEST_F(DeviceCreation, UnknownAdapterGivesFalseQuietlyAndKeepsTheDeviceHeld) {
+    // A format check needs an enumerated adapter to keep the caps in.
+    bool fullscreenOK = true, windowedOK = true;
+    EXPECT_EQ(CheckFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, fullscreenOK, windowedOK), -1);
+    ASSERT_TRUE(CreateTestDevice(0, &window()));
+    DisplayMode desktop;
+    ASSERT_EQ(Direct3DObject->GetAdapterDisplayMode(0, desktop), D3D_OK);
+    EXPECT_EQ(CheckFormat(0, D3DDEVTYPE_HAL, desktop.Format, fullscreenOK, windowedOK), -1);
+
     CreateDevice();
     Direct3DDevice* held = Device3D.get();
     for (std::int32_t adapter : {-1, AdapterCount, 7}) {
