@@ -11,6 +11,10 @@ using namespace d3d;
 
 namespace {
 
+// Display modes smaller than this never enter a mode list.
+constexpr std::int32_t MinModeWidth = 640;
+constexpr std::int32_t MinModeHeight = 400;
+
 void CreateMissingPlatformObjects() {
     if (!DirectXRoot)
         DirectXRoot = std::make_unique<DirectXRootObject>();
@@ -82,27 +86,27 @@ bool EnumerateAdapters(std::shared_ptr<DeviceVerifier> verifier) {
     AdapterCount = static_cast<std::int32_t>(Direct3DObject->GetAdapterCount());
     Adapters.resize(AdapterCount);
     for (std::int32_t adapter = 0; adapter < AdapterCount; ++adapter) {
-        BuildFormatList(adapter, D3DDEVTYPE_HAL);
-        BuildFormatList(adapter, D3DDEVTYPE_REF);
-        BuildModeList(adapter, D3DDEVTYPE_HAL);
-        BuildModeList(adapter, D3DDEVTYPE_REF);
+        // The mode lists consult the format lists, so the formats come first.
+        if (!BuildFormatList(adapter, D3DDEVTYPE_HAL) || !BuildFormatList(adapter, D3DDEVTYPE_REF) ||
+            !BuildModeList(adapter, D3DDEVTYPE_HAL) || !BuildModeList(adapter, D3DDEVTYPE_REF))
+            return false;
         if (Direct3DObject->GetAdapterIdentifier(adapter, 0, Adapters[adapter].Identifier) != D3D_OK)
             return false;
     }
     return true;
 }
 
-void BuildFormatList(std::int32_t adapter, std::int32_t deviceType) {
+bool BuildFormatList(std::int32_t adapter, std::int32_t deviceType) {
     DevTypeInfo* info = TypeInfo(adapter, deviceType);
     if (!info)
-        return;
+        return false;
     const std::uint32_t modeCount = Direct3DObject->GetAdapterModeCount(adapter);
     info->FormatCount = 0;
     info->Formats.assign(modeCount, FormatInfo{});
     for (std::uint32_t index = 0; index < modeCount; ++index) {
         DisplayMode mode;
         if (Direct3DObject->EnumAdapterModes(adapter, index, mode) != D3D_OK)
-            continue;
+            return false;
         if (FindFormat(adapter, deviceType, mode.Format) != -1)
             continue;
         bool fullscreenOK = false, windowedOK = false;
@@ -111,24 +115,27 @@ void BuildFormatList(std::int32_t adapter, std::int32_t deviceType) {
             continue;
         info->Formats[info->FormatCount++] = FormatInfo{mode.Format, flags, fullscreenOK, windowedOK};
     }
+    return true;
 }
 
-void BuildModeList(std::int32_t adapter, std::int32_t deviceType) {
+bool BuildModeList(std::int32_t adapter, std::int32_t deviceType) {
     DevTypeInfo* info = TypeInfo(adapter, deviceType);
     if (!info)
-        return;
+        return false;
     const std::uint32_t modeCount = Direct3DObject->GetAdapterModeCount(adapter);
     info->ModeCount = 0;
     info->Modes.assign(modeCount, ModeInfo{});
-    Direct3DObject->GetAdapterDisplayMode(adapter, Adapters[adapter].DesktopMode);
+    if (Direct3DObject->GetAdapterDisplayMode(adapter, Adapters[adapter].DesktopMode) != D3D_OK)
+        return false;
     for (std::uint32_t index = 0; index < modeCount; ++index) {
         DisplayMode mode;
         if (Direct3DObject->EnumAdapterModes(adapter, index, mode) != D3D_OK)
-            continue;
-        if (mode.Width > 639 && mode.Height > 399 && FindMode(adapter, deviceType, mode) == -1 &&
-            FindFormat(adapter, deviceType, mode.Format) != -1)
+            return false;
+        if (mode.Width >= MinModeWidth && mode.Height >= MinModeHeight &&
+            FindMode(adapter, deviceType, mode) == -1 && FindFormat(adapter, deviceType, mode.Format) != -1)
             info->Modes[info->ModeCount++] = ModeInfo{mode.Width, mode.Height, mode.Format};
     }
+    return true;
 }
 
 std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format,
@@ -136,11 +143,16 @@ std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int
     std::int32_t result = -1;
     fullscreenOK = true;
     windowedOK = true;
+    if (!Direct3DObject)
+        return result;
     if (Direct3DObject->CheckDeviceType(adapter, deviceType, format, format, false) != D3D_OK)
         fullscreenOK = false;
     if (Direct3DObject->CheckDeviceType(adapter, deviceType, format, format, true) != D3D_OK)
         windowedOK = false;
     if (!fullscreenOK && !windowedOK)
+        return result;
+    // An adapter the enumeration has not listed has no record to take the caps.
+    if (adapter < 0 || adapter >= static_cast<std::int32_t>(Adapters.size()))
         return result;
     if (Direct3DObject->GetDeviceCaps(adapter, deviceType, DeviceInfo.Caps) != D3D_OK)
         return result;
@@ -194,7 +206,8 @@ bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32
     ClientGeometry(window);
 
     DisplayMode mode;
-    Direct3DObject->GetAdapterDisplayMode(adapter, mode);
+    if (Direct3DObject->GetAdapterDisplayMode(adapter, mode) != D3D_OK)
+        return false;
     DeviceInfo.BehaviorFlags = FindFormat(adapter, deviceType, mode.Format);
     if (DeviceInfo.BehaviorFlags < 1)
         DeviceInfo.BehaviorFlags = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
@@ -209,8 +222,8 @@ bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32
     info.DevType = deviceType;
     DeviceInfo.DevType = deviceType;
 
-    // The test device (if any) goes first: two contexts on one window would fight over it.
-    Device3D.reset();
+    // The device held so far (the test device, or a working one) stays until a new one exists, so that
+    // a creation that fails leaves the program with the device it had.
     std::unique_ptr<Direct3DDevice> device;
     std::int32_t result = Direct3DObject->CreateDevice(adapter, DeviceInfo.DevType, window,
                                                        DeviceInfo.BehaviorFlags, PresentParams, device);

@@ -84,12 +84,15 @@ bool CreateTestDevice(std::int32_t adapter, DeviceWindow* window);
 bool InitDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceType,
                 std::shared_ptr<DeviceVerifier> verifier);
 bool EnumerateAdapters(std::shared_ptr<DeviceVerifier> verifier);
-void BuildFormatList(std::int32_t adapter, std::int32_t deviceType);
-void BuildModeList(std::int32_t adapter, std::int32_t deviceType);
+// Fill the adapter's format and mode lists; false when the adapter or device type is unknown or its
+// display modes cannot be read (the lists then hold what was read before).
+bool BuildFormatList(std::int32_t adapter, std::int32_t deviceType);
+bool BuildModeList(std::int32_t adapter, std::int32_t deviceType);
 std::int32_t CheckFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format,
                          bool& fullscreenOK, bool& windowedOK);
 std::int32_t FindFormat(std::int32_t adapter, std::int32_t deviceType, std::int32_t format);
 std::int32_t FindMode(std::int32_t adapter, std::int32_t deviceType, const DisplayMode& mode);
+// False for an adapter the enumeration did not list. A creation that fails leaves Device3D as it was.
 bool CreateWindowedDevice(DeviceWindow* window, std::int32_t adapter, std::int32_t deviceType,
                           bool tryFallback);
 // The device-loss check before every frame: true when the frame may be drawn.

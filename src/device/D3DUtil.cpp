@@ -54,18 +54,18 @@ void UpdateProjection() {
 }
 
 void SetupDefaultScene() {
-    if (!Device3D)
-        return;
+    // The globals are the scene's record even without a device: frames, picking and the view read them.
     IdentityMatrix = MatrixIdentity();
     UpdateProjection();
     ViewMatrix = MatrixLookAtLH(DefaultEye, MakeVector(0, 0, 0), MakeVector(0, 1, 0));
+    KeyLight = MakeKeyLight();
+    FillLight = MakeFillLight();
+    if (!Device3D)
+        return;
     Device3D->SetTransform(D3DTS_VIEW, ViewMatrix);
     Device3D->SetTransform(D3DTS_WORLD, IdentityMatrix);
-
-    KeyLight = MakeKeyLight();
     Device3D->SetLight(KeyLightIndex, KeyLight);
     Device3D->LightEnable(KeyLightIndex, true);
-    FillLight = MakeFillLight();
     if (FillLightOn) {
         Device3D->SetLight(FillLightIndex, FillLight);
         Device3D->LightEnable(FillLightIndex, true);

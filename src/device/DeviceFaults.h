@@ -17,6 +17,7 @@ struct DeviceFaults {
     bool failCreateReference = false; // CreateDevice with device type 2
     bool failReset = false;
     bool failEnumeration = false;           // reading an adapter's identifier fails
+    int failModeAt = -1;                    // reading adapter 0's display mode of this index fails
     std::set<std::int32_t> rejectedFormats; // CheckDeviceType answers "not usable" for these
     // Display modes listed after adapter 0's real one, as a monitor with several modes would offer them.
     std::vector<DisplayMode> extraModes;

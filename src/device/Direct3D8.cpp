@@ -82,7 +82,8 @@ std::uint32_t Direct3D8::GetAdapterModeCount(std::uint32_t adapter) const {
 }
 
 std::int32_t Direct3D8::EnumAdapterModes(std::uint32_t adapter, std::uint32_t mode, DisplayMode& out) const {
-    if (mode >= GetAdapterModeCount(adapter))
+    if (mode >= GetAdapterModeCount(adapter) ||
+        (adapter == 0 && static_cast<int>(mode) == InjectedDeviceFaults().failModeAt))
         return D3DERR_INVALIDCALL;
     out = mode == 0 ? adapters_[adapter].mode : InjectedDeviceFaults().extraModes[mode - 1];
     return D3D_OK;

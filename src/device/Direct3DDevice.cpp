@@ -82,6 +82,10 @@ std::unique_ptr<Direct3DDevice> Direct3DDevice::Create(const Creation& creation)
 
 Direct3DDevice::Direct3DDevice(const Creation& creation) : creation_(creation), window_(creation.window) {}
 
+DeviceWindow* Direct3DDevice::Window() const {
+    return window_.data();
+}
+
 Direct3DDevice::~Direct3DDevice() {
     if (context_ && context_->MakeCurrent() && renderer_)
         renderer_->Release(context_->gl());

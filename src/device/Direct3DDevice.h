@@ -7,7 +7,6 @@
 #include "device/D3DMath.h"
 #include "device/D3DTypes.h"
 #include "device/DeviceResources.h"
-#include "device/DeviceWindow.h"
 #include "device/VertexFormat.h"
 
 #include <QImage>
@@ -20,6 +19,8 @@
 #include <span>
 
 namespace morvane {
+
+class DeviceWindow;
 
 namespace detail {
 class GLContextHolder;
@@ -53,7 +54,7 @@ public:
 
     std::int32_t DeviceType() const { return creation_.deviceType; }
     DeviceCaps GetDeviceCaps() const { return creation_.caps; }
-    DeviceWindow* Window() const { return window_.data(); }
+    DeviceWindow* Window() const;
     QSize BackBufferSize() const { return backBufferSize_; }
 
     // 0 while usable; D3DERR_DEVICENOTRESET once a lost device can be reset; D3DERR_DEVICELOST before that.

@@ -12,14 +12,21 @@ namespace {
 
 constexpr std::int32_t AnimationListGrowth = 10;
 
-// The time within the loop of a key list whose last key is at lastTime.
+// The time within the loop of a key list whose last key is at lastTime. Times come from files and
+// callers: NaN, infinities and times past any integer range pass through unlooped (no key is later than
+// them, or every key is), and nothing here converts a float that an integer cannot hold.
 float LocalTime(float time, std::int32_t lastTime) {
-    if (lastTime == 0 || time <= static_cast<float>(lastTime))
+    if (lastTime == 0 || !std::isfinite(time) || time <= static_cast<float>(lastTime))
         return time;
     // Rounding halves to the even neighbour, as the keys' integer arithmetic does.
-    const auto rounded = static_cast<std::int64_t>(std::nearbyint(time));
-    const std::int64_t loops = rounded / lastTime;
-    return time - static_cast<float>(loops) * static_cast<float>(lastTime);
+    const double rounded = std::nearbyint(static_cast<double>(time));
+    constexpr double IntegerReach = 4611686018427387904.0; // 2^62, well inside std::int64_t
+    double loops;
+    if (std::fabs(rounded) < IntegerReach)
+        loops = static_cast<double>(static_cast<std::int64_t>(rounded) / lastTime);
+    else
+        loops = std::trunc(rounded / lastTime);
+    return static_cast<float>(static_cast<double>(time) - loops * lastTime);
 }
 
 struct KeyPair {
@@ -27,12 +34,15 @@ struct KeyPair {
     float blend;
 };
 
+// Key times are compared and subtracted as doubles: two 32-bit times from a file may lie further apart
+// than a 32-bit integer reaches, and unsorted keys give negative spans.
 template <class Key> std::optional<KeyPair> FindKeyPair(const std::vector<Key>& keys, float time) {
     for (std::size_t j = 0; j < keys.size(); ++j) {
         if (static_cast<float>(keys[j].time) > time) {
             const std::size_t previous = j >= 1 ? j - 1 : j;
-            const float span = static_cast<float>(keys[j].time - keys[previous].time);
-            const float blend = span == 0 ? 1.0f : (time - static_cast<float>(keys[previous].time)) / span;
+            const double start = keys[previous].time;
+            const double span = static_cast<double>(keys[j].time) - start;
+            const float blend = span == 0 ? 1.0f : static_cast<float>((time - start) / span);
             return KeyPair{previous, j, blend};
         }
     }

@@ -173,7 +173,10 @@ void CD3DFrame::SetPostRenderCallback(FrameRenderCallback callback, std::int32_t
     postRenderId_ = id;
 }
 
-void CD3DFrame::Render(Direct3DDevice* device) {
+void CD3DFrame::Render(Direct3DDevice*) {
+    // Meshes draw on the shared device whatever they are handed, so the frames' transforms and blend
+    // states must go there too.
+    Direct3DDevice* device = Device3D.get();
     if (!device)
         return;
     device->SetTransform(D3DTS_WORLD, IdentityMatrix);

@@ -93,7 +93,8 @@ public:
     Vector3 InverseTransformCoord(Vector3 v) const { return Vec3TransformCoord(v, inverseCombined_); }
     Vector3 InverseTransformNormal(Vector3 v) const { return Vec3TransformNormal(v, inverseCombined_); }
 
-    // Draws the enabled part of the subtree: every opaque subset first, then every translucent one.
+    // Draws the enabled part of the subtree on Device3D (the argument is not used): every opaque subset
+    // first, then every translucent one.
     void Render(Direct3DDevice* device);
     void SetPreRenderCallback(FrameRenderCallback callback, std::int32_t id);
     void SetPostRenderCallback(FrameRenderCallback callback, std::int32_t id);

@@ -24,6 +24,15 @@ CD3DMesh::CD3DMesh() = default;
 CD3DMesh::~CD3DMesh() = default;
 
 void CD3DMesh::InitFromD3DXMesh(std::shared_ptr<D3DXMesh> meshIn) {
+    // Nothing of a mesh held before stays: its adjacency would feed Optimize wrong faces, its bones would
+    // skin geometry they were never bound to.
+    ReleaseSkin();
+    skinmesh.reset();
+    bSkinned = false;
+    boneFrames_.clear();
+    boneOffsets_.clear();
+    boneCombinations_.clear();
+    textureNames_.clear();
     bUseMaterials = false;
     materials_.assign(1, Material8{});
     textures_.assign(1, nullptr);
@@ -351,9 +360,11 @@ void CD3DMesh::RenderSkin() {
             const Matrix4 boneMatrix = frame ? frame->GetUpdatedMatrix() : MatrixIdentity();
             device->SetTransform(worldMatrixSlots_[j], MatrixMultiply(boneOffsets_[bone], boneMatrix));
         }
-        const auto attribute = static_cast<std::int32_t>(combination.attributeId);
-        if (attribute < materialCount_ && attribute < static_cast<std::int32_t>(materials_.size()))
-            SetSubsetMaterial(*device, attribute);
+        // Faces without a material are not drawn, as in the other passes.
+        const std::uint32_t attribute = combination.attributeId;
+        if (attribute >= static_cast<std::uint32_t>(materialCount_) || attribute >= materials_.size())
+            continue;
+        SetSubsetMaterial(*device, static_cast<std::int32_t>(attribute));
         mesh->DrawSubset(*device, static_cast<std::uint32_t>(i));
     }
     device->SetRenderState(D3DRS_VERTEXBLEND, 0);

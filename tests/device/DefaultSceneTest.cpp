@@ -27,6 +27,26 @@ TEST_F(DefaultScene, AspectIsHeightOverWidthOrOneForAnEmptyClientArea) {
     }
 }
 
+TEST_F(DefaultScene, WithoutADeviceStillFillsItsRecords) {
+    ClientWidth = 800;
+    ClientHeight = 600;
+    IdentityMatrix = MatrixScaling(2, 2, 2);
+    SetupDefaultScene();
+    EXPECT_EQ(Device3D, nullptr);
+    EXPECT_EQ(IdentityMatrix, MatrixIdentity());
+    EXPECT_FLOAT_EQ(AspectRatio, 0.75f);
+    EXPECT_EQ(ProjectionMatrix, MatrixPerspectiveFovLH(0.785375f, 0.75f, 1.0f, 3000.0f));
+    EXPECT_EQ(ViewMatrix, MatrixLookAtLH({0, 0, -20}, {0, 0, 0}, {0, 1, 0}));
+    EXPECT_EQ(KeyLight.Diffuse, (ColorValue{1, 1, 1, 1}));
+    EXPECT_EQ(FillLight.Ambient, (ColorValue{0.3f, 0.3f, 0.3f, 1}));
+
+    // The device made afterwards shows the same records.
+    CreateDevice();
+    Light8 key;
+    ASSERT_EQ(Device3D->GetLight(KeyLightIndex, key), D3D_OK);
+    EXPECT_EQ(key.Direction, KeyLight.Direction);
+}
+
 TEST_F(DefaultScene, SetsCameraLightsMaterialAndRenderStates) {
     CreateDevice();
     Matrix4 view, world;

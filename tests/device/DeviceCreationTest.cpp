@@ -157,18 +157,63 @@ TEST_F(DeviceCreation, RequestedReferenceDeviceThatFailsEndsWithoutTheSwitchMess
     EXPECT_EQ(log_->programEnds, 1);
 }
 
-TEST_F(DeviceCreation, WithoutFallbackAFailureIsSilent) {
+TEST_F(DeviceCreation, WithoutFallbackAFailureIsSilentAndKeepsTheDeviceHeld) {
+    CreateDevice();
+    Direct3DDevice* held = Device3D.get();
     InjectedDeviceFaults().hardwareCreationsAllowed = 0;
-    ASSERT_TRUE(EnumerateAdapters(nullptr));
     EXPECT_FALSE(CreateWindowedDevice(&window(), 0, D3DDEVTYPE_HAL, false));
+    EXPECT_TRUE(log_->messages.empty());
+    EXPECT_EQ(log_->programEnds, 0);
+
+    // The device held before still draws.
+    ASSERT_EQ(Device3D.get(), held);
+    EXPECT_EQ(Device3D->TestCooperativeLevel(), D3D_OK);
+    ClearScene(0xFF408020);
+    EXPECT_EQ(ChannelDistance(PixelAt(Device3D->ReadBackBuffer(), 10, 10), {0x40, 0x80, 0x20}), 0);
+}
+
+TEST_F(DeviceCreation, UnknownAdapterGivesFalseQuietlyAndKeepsTheDeviceHeld) {
+    // A format check needs an enumerated adapter to keep the caps in.
+    bool fullscreenOK = true, windowedOK = true;
+    EXPECT_EQ(CheckFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, fullscreenOK, windowedOK), -1);
+    ASSERT_TRUE(CreateTestDevice(0, &window()));
+    DisplayMode desktop;
+    ASSERT_EQ(Direct3DObject->GetAdapterDisplayMode(0, desktop), D3D_OK);
+    EXPECT_EQ(CheckFormat(0, D3DDEVTYPE_HAL, desktop.Format, fullscreenOK, windowedOK), -1);
+
+    CreateDevice();
+    Direct3DDevice* held = Device3D.get();
+    for (std::int32_t adapter : {-1, AdapterCount, 7}) {
+        SCOPED_TRACE(adapter);
+        EXPECT_FALSE(CreateTestDevice(adapter, &window()));
+        EXPECT_FALSE(InitDevice(&window(), adapter, D3DDEVTYPE_HAL, nullptr));
+        EXPECT_FALSE(CreateWindowedDevice(&window(), adapter, D3DDEVTYPE_HAL, true));
+    }
+    EXPECT_EQ(Device3D.get(), held);
     EXPECT_TRUE(log_->messages.empty());
     EXPECT_EQ(log_->programEnds, 0);
 }
 
 TEST_F(DeviceCreation, EnumerationFailureGivesFalseQuietly) {
-    InjectedDeviceFaults().failEnumeration = true;
-    EXPECT_FALSE(InitDevice(&window(), 0, D3DDEVTYPE_HAL, nullptr));
-    EXPECT_TRUE(log_->messages.empty());
+    const struct {
+        const char* name;
+        bool failIdentifier;
+        int failModeAt;
+    } cases[] = {
+        {"adapter identifier", true, -1},
+        {"the desktop mode of the list", false, 0},
+        {"a later mode of the list", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InjectedDeviceFaults().extraModes = {{1024, 768, 60, D3DFMT_X8R8G8B8}};
+        InjectedDeviceFaults().failEnumeration = c.failIdentifier;
+        InjectedDeviceFaults().failModeAt = c.failModeAt;
+        EXPECT_FALSE(EnumerateAdapters(nullptr));
+        EXPECT_FALSE(InitDevice(&window(), 0, D3DDEVTYPE_HAL, nullptr));
+        EXPECT_EQ(Device3D, nullptr);
+        EXPECT_TRUE(log_->messages.empty());
+    }
 }
 
 TEST_F(DeviceCreation, LostDeviceSkipsFramesUntilItCanBeResetThenRestoresTheDefaultScene) {

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -99,6 +103,66 @@ TEST(Animation, MatrixKeysHoldJustBelowTheirTime) {
         receiver->SetTime(c.time);
         EXPECT_EQ(target->GetPosition().x, c.x);
     }
+}
+
+// Times from files and callers may be anything a float or a 32-bit key holds; each case has a defined
+// pose (and runs clean under the undefined-behaviour sanitizer).
+TEST(Animation, ExtremeUnsortedAndNonNumericTimesGiveDefinedPoses) {
+    constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+    constexpr float Infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::int32_t, float>> keys; // time, x
+        float time;
+        float x; // NaN: any finite value
+    } cases[] = {
+        {"NaN time: no key is later", {{0, 2}, {10, 12}}, std::nanf(""), 0},
+        {"infinite time: no key is later", {{0, 2}, {10, 12}}, Infinity, 0},
+        {"minus infinity: before the first key", {{0, 2}, {10, 12}}, -Infinity, 2},
+        {"past 32 bits, loops exactly", {{0, 2}, {10, 12}}, 3e9f, 2},
+        {"past 64 bits", {{0, 2}, {10, 12}}, 1e30f, std::nanf("")},
+        {"keys 2^32 apart", {{Lowest, 0}, {Highest, 10}}, 0, 5},
+        {"unsorted: the first later key has no earlier one", {{10, 10}, {0, 0}, {5, 5}}, 3, 10},
+        {"last key below the first", {{0, 0}, {10, 10}, {-10, 0}}, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = std::make_shared<CD3DFrame>();
+        auto animation = Animating(frame);
+        for (const auto& [time, x] : c.keys) {
+            animation->AddPositionKey(time, {x, 0, 0});
+            animation->AddScaleKey(time, {1, 1, 1});
+            animation->AddRotateKey(time, QuaternionIdentity());
+        }
+        animation->SetTime(c.time);
+        for (float v : frame->GetMatrix().m)
+            EXPECT_TRUE(std::isfinite(v));
+        if (!std::isnan(c.x)) {
+            EXPECT_NEAR(frame->GetPosition().x, c.x, 1e-4f);
+        }
+    }
+}
+
+TEST(Animation, SetWithoutAReceiverLeavesItsInlineFrameUnattached) {
+    const std::string path = ::testing::TempDir() + "/inline-frame.x";
+    std::ofstream(path) << "xof 0302txt 0032\nFrame Target { }\n"
+                           "AnimationSet S { Animation A { { Target } Frame Inline { } } }\n";
+    auto plain = std::make_shared<CD3DFrame>();
+    ASSERT_TRUE(plain->InitFromFile(nullptr, path, nullptr, nullptr));
+    ASSERT_EQ(plain->GetChildFrameCount(), 1);
+    EXPECT_EQ(plain->GetChildFrame(0)->ObjectName, "Target");
+    EXPECT_FALSE(plain->FindChildObject("Inline"));
+
+    // With a receiver the inline frame is read and attached to the loaded frame, without becoming the
+    // animation's target.
+    auto animated = std::make_shared<CD3DFrame>();
+    auto receiver = std::make_shared<CD3DAnimation>();
+    ASSERT_TRUE(animated->InitFromFile(nullptr, path, nullptr, receiver));
+    ASSERT_EQ(animated->GetChildFrameCount(), 2);
+    EXPECT_EQ(animated->GetChildFrame(1)->ObjectName, "Inline");
+    ASSERT_EQ(receiver->GetChildCount(), 1);
+    EXPECT_EQ(receiver->GetChild(0)->GetFrame(), animated->GetChildFrame(0));
 }
 
 TEST(Animation, ChildrenAreDrivenBeforeTheirParentsOwnFrame) {

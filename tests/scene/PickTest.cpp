@@ -62,8 +62,11 @@ TEST_F(Pick, ViewportCentreHitsEveryMeshOnTheRayInWalkOrder) {
 TEST_F(Pick, NearestAndFurthestTakeTheFirstOfEqualDistances) {
     EXPECT_EQ(pick_.FindNearest(), -1);
     EXPECT_EQ(pick_.FindFurthest(), -1);
+    back_->AddMesh(back_->GetChildMesh(0)); // Far twice: two records at the greatest distance
     EXPECT_TRUE(PickCentre());
-    EXPECT_EQ(pick_.FindNearest(), 0); // Near and Wide lie in one plane: the first wins
+    ASSERT_EQ(pick_.GetCount(), 4);
+    EXPECT_EQ(pick_.FindNearest(), 0);  // Near and Wide lie in one plane: the first wins
+    EXPECT_EQ(pick_.FindFurthest(), 2); // and of the two Far records, the first
 }
 
 TEST_F(Pick, DisabledFramesAreSkippedByTheViewportWalkOnly) {

@@ -110,6 +110,55 @@ TEST_F(SceneRender, WrappedMeshesUseTheDeviceMaterialOrTheOverride) {
     ASSERT_EQ(draws_.size(), 1u);
     EXPECT_TRUE(draws_[0].alphaBlend);
     EXPECT_EQ(draws_[0].material, glass);
+
+    // An opaque override is drawn in the opaque pass with texture entry 0 (none), not the device's.
+    QImage green(2, 2, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    Device3D->SetTexture(0, Device3D->CreateTexture(green));
+    Material8 paint;
+    paint.Diffuse = {1, 1, 0, 1};
+    mesh->SetMaterialOverride(paint);
+    Draw(wrapped);
+    ASSERT_EQ(draws_.size(), 1u);
+    EXPECT_FALSE(draws_[0].alphaBlend);
+    EXPECT_EQ(draws_[0].material, paint);
+    EXPECT_EQ(draws_[0].texture, nullptr);
+}
+
+TEST_F(SceneRender, MeshWithoutAMaterialListDrawsNothing) {
+    const std::string bare =
+        "Mesh Bare {\n 4;\n -1.0;-1.0;0.0;, -1.0;1.0;0.0;, 1.0;1.0;0.0;, 1.0;-1.0;0.0;;\n"
+        " 1;\n 4;0,1,2,3;;\n}\n";
+    const std::string painted = QuadMesh("Painted", "1.0;0.0;0.0;1.0;;", "", 4);
+    const auto root = Load(bare + painted);
+    ASSERT_EQ(root->GetChildMeshCount(), 2);
+    EXPECT_EQ(root->GetChildMesh(0)->GetMaterialCount(), 0);
+    const QImage picture = Draw(root);
+    ASSERT_EQ(draws_.size(), 1u);
+    EXPECT_EQ(draws_[0].material.Diffuse, (ColorValue{1, 0, 0, 1}));
+    EXPECT_EQ(ChannelDistance(PixelAt(picture, 400, 300), {255, 255, 255}), 0); // the clear colour
+
+    // Merged into one mesh with a painted one, its faces still draw nothing.
+    const std::string path = folder_.Write("merged.x", std::string(Header) + bare + painted);
+    auto merged = std::make_shared<CD3DMesh>();
+    ASSERT_TRUE(merged->InitFromFile(Device3D.get(), path));
+    EXPECT_EQ(merged->GetMaterialCount(), 1);
+    auto holder = std::make_shared<CD3DFrame>();
+    holder->AddMesh(merged);
+    Draw(holder);
+    ASSERT_EQ(draws_.size(), 1u);
+    EXPECT_EQ(draws_[0].primitiveCount, 2u); // the painted quad's two triangles only
+}
+
+TEST_F(SceneRender, FramesDrawOnTheSharedDeviceWhateverTheyAreGiven) {
+    const auto root = Load("Frame Moved {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 3,0,0,1;; }\n" +
+                           QuadMesh("Glass", "0.0;0.0;1.0;0.5;;") + "}\n");
+    draws_.clear();
+    root->Render(nullptr);
+    ASSERT_EQ(draws_.size(), 1u);
+    EXPECT_EQ(draws_[0].world, MatrixTranslation(3, 0, 0));
+    EXPECT_TRUE(draws_[0].alphaBlend);
+    EXPECT_EQ(Device3D->GetRenderState(d3d::D3DRS_ALPHABLENDENABLE), 0u);
 }
 
 TEST_F(SceneRender, TexturedTranslucentAndOpaqueMeshesMakeTheExpectedPicture) {

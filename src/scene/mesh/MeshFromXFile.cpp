@@ -138,8 +138,11 @@ MeshData Merge(std::vector<PlacedMesh>& placed) {
             merged.pointReps.push_back(vertexBase + internal::PointRep(mesh, v));
         for (const std::uint32_t index : mesh.indices)
             merged.indices.push_back(vertexBase + index);
+        // A mesh without materials has nothing to draw; its faces go past every material, where no
+        // subset is drawn, instead of taking the next mesh's first material.
         for (const std::uint32_t attribute : mesh.attributes)
-            merged.attributes.push_back(materialBase + attribute);
+            merged.attributes.push_back(mesh.materials.empty() ? static_cast<std::uint32_t>(materialCount)
+                                                               : materialBase + attribute);
         for (const std::uint32_t neighbour : mesh.adjacency)
             merged.adjacency.push_back(neighbour == NoNeighbour ? NoNeighbour : faceBase + neighbour);
         for (MeshMaterial& material : mesh.materials)

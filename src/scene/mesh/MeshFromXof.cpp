@@ -539,16 +539,8 @@ MeshResult<MeshData> MeshObjectReader::Read(internal::XMeshSkinSource* skinSourc
     // BuildVertices gave the triangles in attribute order already: only the table is left to build.
     mesh.attributeTable = internal::BuildAttributeTable(mesh);
     mesh.adjacency = internal::BuildAdjacency(mesh);
-    if (materialList_.materials.empty()) {
-        // A mesh without a material list must still be drawn in a colour of its own: one opaque mid-grey
-        // material (other colours black, power 0), rather than none, which would leave its look to
-        // whatever material the device held last.
-        MeshMaterial grey;
-        grey.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-        mesh.materials.push_back(grey);
-    } else {
-        mesh.materials = std::move(materialList_.materials);
-    }
+    // No material list gives no materials: such a mesh has no subset to draw.
+    mesh.materials = std::move(materialList_.materials);
     if (skinSource)
         skinSource->skinWeights = std::move(skinWeights_);
     return mesh;

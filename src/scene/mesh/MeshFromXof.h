@@ -13,7 +13,7 @@
 // - Vertex format: position and normal, with a diffuse colour when MeshVertexColors is there (white
 //   for positions it leaves out) and a texture coordinate pair when MeshTextureCoords is.
 // - No MeshNormals: smooth normals (see ComputeNormals). No MeshMaterialList, or one of no materials:
-//   one opaque mid-grey material.
+//   no materials (every face keeps attribute 0), so the mesh draws no subset.
 // - Faces come sorted by material with the attribute table filled, and adjacency is computed.
 // - VertexDuplicationIndices join positions an exporter duplicated (for texture seams) into one point
 //   for smooth normals and adjacency; the vertices themselves stay apart.

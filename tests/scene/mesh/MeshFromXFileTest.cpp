@@ -49,14 +49,13 @@ TEST(MeshFromXFile, MeshesOfTheWholeFileMergeWithTheirFramesPlacing) {
     // The scaled triangle's normals stay of unit length.
     EXPECT_THAT(mesh->normals, Each(Vector3{0, 0, -1}));
 
-    // Materials concatenated in file order: red, blue, and the default grey of each TopLevel.
-    EXPECT_THAT(mesh->attributes, ElementsAre(0, 1, 2, 3));
-    ASSERT_EQ(mesh->materials.size(), 4u);
+    // Materials concatenated in file order: red, blue. TopLevel has none: both its faces go past them,
+    // to an attribute no material draws.
+    EXPECT_THAT(mesh->attributes, ElementsAre(0, 1, 2, 2));
+    ASSERT_EQ(mesh->materials.size(), 2u);
     EXPECT_EQ(mesh->materials[0].material.Diffuse, (ColorValue{1, 0, 0, 1}));
     EXPECT_EQ(mesh->materials[1].material.Diffuse, (ColorValue{0, 0, 1, 1}));
-    EXPECT_EQ(mesh->materials[2].material.Diffuse, (ColorValue{0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_EQ(mesh->materials[3], mesh->materials[2]);
-    EXPECT_EQ(mesh->attributeTable.size(), 4u);
+    EXPECT_EQ(mesh->attributeTable.size(), 3u);
     EXPECT_THAT(mesh->adjacency, Each(NoNeighbour));
 }
 

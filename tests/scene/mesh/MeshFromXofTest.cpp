@@ -24,7 +24,7 @@ using ::testing::ElementsAreArray;
 
 constexpr Vector3 Front{0, 0, -1};
 
-TEST(MeshFromXof, QuadOfFourCornersBecomesTwoTrianglesWithDefaultMaterial) {
+TEST(MeshFromXof, QuadOfFourCornersBecomesTwoTrianglesWithoutMaterials) {
     const MeshData mesh = LoadFixtureMesh("quad.x", "Quad");
 
     EXPECT_EQ(mesh.vertexFormat, d3d::D3DFVF_XYZ | d3d::D3DFVF_NORMAL);
@@ -34,9 +34,8 @@ TEST(MeshFromXof, QuadOfFourCornersBecomesTwoTrianglesWithDefaultMaterial) {
     EXPECT_THAT(mesh.attributeTable, ElementsAre(AttributeRange{0, 0, 2, 0, 4}));
     // No normals in the file: computed, facing the viewer of the clockwise face.
     EXPECT_THAT(mesh.normals, ElementsAre(Front, Front, Front, Front));
-    MeshMaterial grey;
-    grey.material.Diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
-    EXPECT_THAT(mesh.materials, ElementsAre(grey));
+    // No material list: no materials, so nothing of it is drawn.
+    EXPECT_TRUE(mesh.materials.empty());
 }
 
 TEST(MeshFromXof, PositionWithTwoNormalsIsSplitAndKeepsItsUvAndColour) {
