@@ -55,6 +55,7 @@ protected:
 
 private:
     void CreateMenus();
+    void PackScriptToolbar();
 
     QWidget* client_ = nullptr;
     frmspeech* avatarView_ = nullptr;
