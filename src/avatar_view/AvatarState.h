@@ -3,6 +3,8 @@
 // options. One instance each for the whole run; the shell, the speech windows and the panels write some
 // of them too.
 
+#include "avatar_view/RigTable.h"
+
 #include <string>
 
 namespace morvane {
@@ -10,13 +12,15 @@ namespace morvane {
 inline float CameraX = 0;
 inline float CameraY = 0;
 inline float CameraZ = -22.0f;
+// One camera step of the View menu, the view panel and the start-up's move in.
+inline constexpr float CameraStepSize = 1.0f;
 inline bool RotateMode = false;
 inline std::string CurrentMouth = "mo";
 inline float NextViseme = 0;
 inline float LastViseme = 0;
 inline bool MouthClosed = false;
 inline bool ShowMovements = false;
-inline std::string BackdropFile = "vsp_bg.x";
+inline std::string BackdropFile = std::string(DefaultBackdropFile);
 
 // Back to the start values (between tests).
 inline void ResetAvatarState() {
@@ -26,7 +30,7 @@ inline void ResetAvatarState() {
     CurrentMouth = "mo";
     NextViseme = LastViseme = 0;
     MouthClosed = ShowMovements = false;
-    BackdropFile = "vsp_bg.x";
+    BackdropFile = std::string(DefaultBackdropFile);
 }
 
 } // namespace morvane

@@ -1,7 +1,7 @@
 #include "help/FrmHelp.h"
 
 #include "help/HelpTopics.h"
-#include "panels/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QFileInfo>
 #include <QTextBrowser>

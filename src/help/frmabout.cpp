@@ -1,6 +1,6 @@
 #include "help/frmabout.h"
 
-#include "panels/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -6,12 +6,13 @@
 #include "device/MediaDir.h"
 #include "help/FrmHelp.h"
 #include "help/frmabout.h"
-#include "panels/Twips.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -32,7 +33,6 @@ constexpr int ViewGapTwips = 30, ViewLeftGapTwips = 50;
 constexpr int ViewWidthMarginTwips = 7440, ViewHeightMarginTwips = 3500;
 constexpr int MinimumViewWidthTwips = 900, FallbackViewHeightTwips = 4200;
 constexpr int CameraStartUpSteps = 8;
-constexpr float CameraStepSize = 1.0f;
 constexpr int ElapsedTickMs = 1000;
 constexpr int TalkBarHeightTwips = 660, CountWidthTwips = 1800, CountGapTwips = 5, EditorGapTwips = 10;
 
@@ -70,6 +70,8 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     play_ = new frmplay(
         {[this] { mnuauto_Click(); }, [this] { mnuPause_Click(); }, [this] { mnuStop_Click(); }}, client_);
     count_ = new frmcount(client_);
+    // The view exists from here on; start-up creates its device and rig (CreateView).
+    avatarView_ = new frmspeech(client_);
     settings_ = new frmsettings(this);
     settings_->hide();
     elapsedTimer_.setInterval(ElapsedTickMs);
@@ -181,11 +183,12 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     ScreenResolutionTest();
     move(0, 0);
     SpeakerOn = true;
-    BackdropFile = "vsp_bg.x";
+    BackdropFile = std::string(DefaultBackdropFile);
     ScreenOn = true;
     AppPath = ApplicationFolder();
 
-    avatarView_ = new frmspeech(client_);
+    if (SmallFonts == 0)
+        PackScriptToolbar();
     repo();
     if (!avatarView_->CreateView())
         return false;
@@ -209,6 +212,19 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
         onStarted();
     LeftColumnOpen = true;
     return true;
+}
+
+void MDIForm1::PackScriptToolbar() {
+    // On a large-font screen the buttons' fixed-size pictures need less room between them.
+    const struct {
+        const char* name;
+        int left;
+    } packed[] = {{"pic_cut", 90},    {"Pic_copy", 552},    {"Pic_paste", 1008},
+                  {"Image3", 1512},   {"Image2", 2244},     {"Image1", 2988},
+                  {"pic_left", 3780}, {"pic_middle", 4512}, {"pic_right", 5256}};
+    for (const auto& button : packed)
+        if (PictureButton* found = talk_->Button(QString::fromUtf8(button.name)))
+            found->move(TwipsToPixels(button.left), found->y());
 }
 
 void MDIForm1::mnuauto_Click() {

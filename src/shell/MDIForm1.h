@@ -63,6 +63,7 @@ protected:
 
 private:
     void CreateMenus();
+    void PackScriptToolbar();
 
     QWidget* client_ = nullptr;
     frmspeech* avatarView_ = nullptr;

@@ -4,7 +4,7 @@
 #include "help/FrmHelp.h"
 #include "help/HelpTopics.h"
 #include "help/frmabout.h"
-#include "panels/Twips.h"
+#include "widgets/Twips.h"
 #include "support/GLTestSupport.h"
 
 #include <QDir>

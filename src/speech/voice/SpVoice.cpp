@@ -213,6 +213,9 @@ std::optional<QAudioDevice> SpVoice::Impl::currentDevice() const {
 SpeechExpected<int> SpVoice::Impl::speak(QString text, int flags) {
     if (!worker)
         return EngineUnavailable(engine.error());
+    if (options.refuseSpeak)
+        if (std::optional<SpeechFailure> refused = options.refuseSpeak())
+            return *refused;
     if (flags & SVSFIsFilename) {
         QFile file(text);
         if (!file.open(QIODevice::ReadOnly))
