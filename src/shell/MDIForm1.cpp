@@ -4,12 +4,12 @@
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
-#include "panels/Twips.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

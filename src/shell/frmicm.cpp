@@ -1,7 +1,7 @@
 #include "shell/frmicm.h"
 
-#include "panels/Twips.h"
 #include "shell/ShellState.h"
+#include "widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #include "speech/frmplay.h"
 
-#include "panels/PictureButton.h"
-#include "panels/Twips.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Twips.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,8 +2,8 @@
 
 #include "avatar_view/AvatarState.h"
 #include "device/UserMessages.h"
-#include "panels/Twips.h"
 #include "speech/voice/AudioFormat.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 // The script editor and the talk bar: the script's limit, the clipboard buttons, alignment, the speech
 // commands with the busy mark, and the talk bar's hover looks and status picture.
-#include "panels/PictureButton.h"
-#include "panels/Twips.h"
 #include "speech/frmplay.h"
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
+#include "widgets/PictureButton.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "panels/PictureButton.h"
+#include "widgets/PictureButton.h"
 
 #include <QMouseEvent>
 

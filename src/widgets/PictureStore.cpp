@@ -1,4 +1,4 @@
-#include "panels/PictureStore.h"
+#include "widgets/PictureStore.h"
 
 #include <QFile>
 #include <QHash>

@@ -2,7 +2,7 @@
 // A button made of a picture: it shows whichever picture it was last given, reports clicks and pointer
 // moves, and tells which picture it shows (state is read back from the picture shown).
 
-#include "panels/PictureStore.h"
+#include "widgets/PictureStore.h"
 
 #include <QLabel>
 
