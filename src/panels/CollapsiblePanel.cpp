@@ -87,6 +87,17 @@ void CollapsiblePanel::Place(QWidget* control, int left, int top, int width, int
     SetTwipsGeometry(control, QRect(left, top, width, height));
 }
 
+QLabel* CollapsiblePanel::AddCaption(const char* text, int left, int top) {
+    auto* label = new QLabel(QString::fromUtf8(text), this);
+    QFont font(QStringLiteral("Carlito"));
+    font.setPointSize(12);
+    label->setFont(font);
+    SetTextColour(label, PanelGreyLevel);
+    label->adjustSize();
+    label->move(TwipsToPixels(left), TwipsToPixels(top));
+    return label;
+}
+
 bool CollapsiblePanel::IsExpanded() const {
     return imgdec_->PictureName() == ArrowDown || imgdec_->PictureName() == ArrowDownWhite;
 }

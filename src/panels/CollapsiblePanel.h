@@ -35,6 +35,8 @@ signals:
 protected:
     // Places a control of the panel, in twips.
     static void Place(QWidget* control, int left, int top, int width, int height);
+    // A caption of the panel's controls: grey, Calibri 12, at its place in twips.
+    QLabel* AddCaption(const char* text, int left, int top);
     // The pointer over the panel's own background: the title bar's hover off, then the panel's own
     // reaction.
     virtual void BackgroundHovered() {}

@@ -79,11 +79,11 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     avatarView_ = new frmspeech(client_);
     avatarView_->hide();
     avatarView_->installEventFilter(this);
-    CreatePanels();
     for (QWidget* window : std::initializer_list<QWidget*>{talk_, play_, count_})
         window->hide();
     settings_ = new frmsettings(this);
     settings_->hide();
+    CreatePanels();
     elapsedTimer_.setInterval(ElapsedTickMs);
     connect(&elapsedTimer_, &QTimer::timeout, count_, &frmcount::Tick);
     CreateMenus();

@@ -4,12 +4,15 @@
 
 #include "avatar_view/frmspeech.h"
 #include "panels/CollapsiblePanel.h"
+#include "panels/frmconfigure.h"
+#include "panels/frmlights.h"
 #include "shell/LayoutTable.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
 #include "shell/frmback.h"
 #include "shell/frmcount.h"
 #include "shell/frmleft.h"
+#include "speech/frmaud.h"
 #include "speech/frmplay.h"
 #include "speech/frmtalk.h"
 #include "widgets/PictureButton.h"
@@ -52,7 +55,26 @@ int Bottom(const QRect& twips) {
 void MDIForm1::CreatePanels() {
     for (int index = 0; index < PanelKindCount; ++index) {
         const auto kind = static_cast<PanelKind>(index);
-        auto* panel = new CollapsiblePanel(kind, client_);
+        CollapsiblePanel* panel = nullptr;
+        switch (kind) {
+        case PanelKind::Speech:
+            panel = new frmaud(settings_, client_);
+            break;
+        case PanelKind::Avatar:
+            panel = new frmconfigure(avatarView_, client_);
+            break;
+        case PanelKind::Lights:
+            panel = new frmlights(
+                [this] {
+                    if (avatarView_->IsSceneReady())
+                        avatarView_->RenderScene();
+                },
+                client_);
+            break;
+        default:
+            panel = new CollapsiblePanel(kind, client_);
+            break;
+        }
         panel->hide();
         connect(panel, &CollapsiblePanel::toggled, this, [this, kind] { Restack(kind); });
         panels_[index] = panel;
