@@ -6,13 +6,19 @@
 #include "device/MediaDir.h"
 #include "help/FrmHelp.h"
 #include "help/frmabout.h"
+#include "panels/CollapsiblePanel.h"
+#include "shell/LayoutTable.h"
+#include "shell/Modes.h"
 #include "shell/ShellState.h"
+#include "shell/frmback.h"
 #include "shell/frmcount.h"
+#include "shell/frmleft.h"
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 #include "widgets/PictureButton.h"
 #include "widgets/Twips.h"
+#include "widgets/TwipGeometry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,15 +32,8 @@ namespace morvane {
 
 namespace {
 
-constexpr int MainWidthTwips = 15840, MainHeightTwips = 11850;
-constexpr int ModeBarHeightTwips = 1275;
-constexpr int LeftStripWidthTwips = 255;
-constexpr int ViewGapTwips = 30, ViewLeftGapTwips = 50;
-constexpr int ViewWidthMarginTwips = 7440, ViewHeightMarginTwips = 3500;
-constexpr int MinimumViewWidthTwips = 900, FallbackViewHeightTwips = 4200;
 constexpr int CameraStartUpSteps = 8;
 constexpr int ElapsedTickMs = 1000;
-constexpr int TalkBarHeightTwips = 660, CountWidthTwips = 1800, CountGapTwips = 5, EditorGapTwips = 10;
 
 } // namespace
 
@@ -46,7 +45,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     black.setColor(QPalette::Window, Qt::black);
     client_->setPalette(black);
     setCentralWidget(client_);
-    resize(TwipsToPixels(MainWidthTwips), TwipsToPixels(MainHeightTwips));
+    resize(TwipsToPixels(layout::MainWidth), TwipsToPixels(layout::MainHeight));
     askExit_ = [this] {
         return QMessageBox::question(this, QStringLiteral("Message from Morvane"),
                                      QStringLiteral("Exit Morvane ?"),
@@ -70,19 +69,40 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     play_ = new frmplay(
         {[this] { mnuauto_Click(); }, [this] { mnuPause_Click(); }, [this] { mnuStop_Click(); }}, client_);
     count_ = new frmcount(client_);
-    // The view exists from here on; start-up creates its device and rig (CreateView).
+    SetTwipsGeometry(count_, QRect(0, 0, layout::CountWidth, layout::CountHeight));
+    back_ = new frmback(client_);
+    back_->hide();
+    back_->SetModeClicked([this](const std::string& mode) { ModeClicked(mode); });
+    back_->SetNewClicked([this] { mnuNew_Click(); });
+    left_ = new frmleft(client_);
+    left_->hide();
+    MoveTwips(left_, 0, frmback::DesignHeight);
+    left_->SetClicked([this] { LeftColumnClicked(); });
+    // The view's window exists from the start; its device and rig come with start-up.
     avatarView_ = new frmspeech(client_);
+    avatarView_->hide();
+    avatarView_->installEventFilter(this);
+    for (QWidget* window : std::initializer_list<QWidget*>{talk_, play_, count_})
+        window->hide();
     settings_ = new frmsettings(this);
     settings_->hide();
+    CreatePanels();
     elapsedTimer_.setInterval(ElapsedTickMs);
     connect(&elapsedTimer_, &QTimer::timeout, count_, &frmcount::Tick);
     CreateMenus();
+    // The layout follows the client area, the part of the main window below the menus.
+    client_->installEventFilter(this);
 }
 
 MDIForm1::~MDIForm1() = default;
 
 void MDIForm1::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuNew_ = file->addAction(QStringLiteral("New..."));
+    mnuNew_->setObjectName(QStringLiteral("mnuNew"));
+    mnuNew_->setEnabled(false);
+    connect(mnuNew_, &QAction::triggered, this, &MDIForm1::mnuNew_Click);
+    file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &MDIForm1::mnuExit_Click);
@@ -102,8 +122,26 @@ void MDIForm1::CreateMenus() {
     edit("&Copy", "mnuCopy", QKeySequence::Copy, &frmtalk::CopyClicked);
     edit("&Paste", "mnuPaste", QKeySequence::Paste, &frmtalk::PasteClicked);
 
+    QMenu* modes = menuBar()->addMenu(QStringLiteral("&Mode"));
+    for (std::size_t index = 0; index < Modes().size(); ++index) {
+        const StudioMode& info = Modes()[index];
+        QAction* action = modes->addAction(QString::fromUtf8(info.caption));
+        action->setObjectName(QString::fromUtf8(info.menuName));
+        action->setCheckable(true);
+        action->setChecked(info.mode == "studio");
+        const std::string mode(info.mode);
+        // The item does exactly what the mode bar's label does; the check marks follow the mode applied.
+        connect(action, &QAction::triggered, this, [this, action, mode] {
+            action->setChecked(!action->isChecked());
+            ModeClicked(mode);
+        });
+        modeActions_[index] = action;
+    }
+
     QMenu* talk = menuBar()->addMenu(QStringLiteral("&Talk"));
     talk->setObjectName(QStringLiteral("mnubroadcast"));
+    talk->menuAction()->setEnabled(false);
+    mnubroadcast_ = talk;
     auto talkCommand = [this, talk](const char* caption, const char* name, void (MDIForm1::*command)()) {
         QAction* action = talk->addAction(QString::fromUtf8(caption));
         action->setObjectName(QString::fromUtf8(name));
@@ -184,16 +222,24 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     move(0, 0);
     SpeakerOn = true;
     BackdropFile = std::string(DefaultBackdropFile);
+    const QRect bar = TwipsGeometry(back_);
+    SetTwipsGeometry(left_,
+                     QRect(0, bar.top() + bar.height(), frmleft::DesignWidth, TwipsGeometry(left_).height()));
+    MoveTwips(back_, 0, 0);
+    back_->show();
+    left_->show();
     ScreenOn = true;
+    back_->SetLabelColour("studio", FindMode("studio")->highlight);
     AppPath = ApplicationFolder();
 
     if (SmallFonts == 0)
         PackScriptToolbar();
-    repo();
+    MainResized();
     if (!avatarView_->CreateView())
         return false;
     repo();
     CurrentMode = "studio";
+    st_mode();
     QCoreApplication::processEvents();
     settings_->SetDecideViseme([this] { avatarView_->decide_viseme(); });
     settings_->SetDrawCost([this] { return avatarView_->MouthDrawCostMilliseconds(); });
@@ -264,36 +310,6 @@ void MDIForm1::mnuStop_Click() {
     SpeechText = talk_->Script().toStdString();
     if (speech_.stop_speech)
         speech_.stop_speech();
-}
-
-void MDIForm1::repo() {
-    if (!avatarView_)
-        return;
-    // Until the side panels exist, the view stands where the layout puts it beside an empty left column.
-    const int left = TwipsToPixels(LeftStripWidthTwips + ViewLeftGapTwips);
-    const int top = TwipsToPixels(ModeBarHeightTwips + ViewGapTwips);
-    int width = PixelsToTwips(client_->width()) - ViewWidthMarginTwips;
-    if (width < 100)
-        width = MinimumViewWidthTwips;
-    int height = PixelsToTwips(client_->height()) - ModeBarHeightTwips;
-    if (height < 100)
-        height = FallbackViewHeightTwips;
-    height -= ViewHeightMarginTwips;
-    const QRect view(left, top, TwipsToPixels(width), TwipsToPixels(std::max(height, 100)));
-    avatarView_->setGeometry(view);
-    // Until the layout places every window by mode, the talk bar, the elapsed time and the script editor
-    // stand under the view, where a user can reach them.
-    play_->move(view.left(), view.bottom() + 1);
-    count_->setGeometry(play_->geometry().right() + 1 + TwipsToPixels(CountGapTwips), view.bottom() + 1,
-                        TwipsToPixels(CountWidthTwips), TwipsToPixels(TalkBarHeightTwips));
-    talk_->setGeometry(view.left(), play_->geometry().bottom() + 1 + TwipsToPixels(EditorGapTwips),
-                       view.width(),
-                       std::max(TwipsToPixels(1200), client_->height() - play_->geometry().bottom() - 4));
-}
-
-void MDIForm1::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    repo();
 }
 
 void MDIForm1::mnuExit_Click() {

@@ -1,14 +1,21 @@
 #pragma once
-// The main window: menus, the shared state, and the child windows it places itself. Start-up creates the
-// avatar view and moves the camera in; File > Exit asks first; a close request ends at once.
+// The main window: menus, the shared state, and the child windows it places itself: the mode bar, the
+// left strip, the avatar view, the seven side panels, the script editor, the talk bar and the elapsed
+// time. Each mode shows its own set of them. Start-up creates the avatar view and moves the camera in;
+// File > Exit asks first; a close request ends at once.
 
 #include "speech/SpeechState.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
+#include "panels/PanelGeometry.h"
+
+#include <array>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QAction;
 
@@ -21,6 +28,9 @@ class frmcount;
 class frmsettings;
 class FrmHelp;
 class frmabout;
+class frmback;
+class frmleft;
+class CollapsiblePanel;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -31,8 +41,25 @@ public:
     // The start-up sequence; false when the program must end. onStarted runs at its end (the splash
     // hides itself there).
     bool StartUp(const std::function<void()>& onStarted = {});
-    // Places the child windows for the current size.
+    // Places the child windows for the current size and mode.
     void repo();
+    // Applies CurrentMode: the windows it shows and hides, the menus, Talking; then repo.
+    void st_mode();
+    // A click on a mode label or its Mode menu item.
+    void ModeClicked(const std::string& mode);
+    // The left strip's button: opens or closes the left column.
+    void LeftColumnClicked();
+    // File > New.
+    void mnuNew_Click();
+
+    frmback* ModeBar() const { return back_; }
+    frmleft* LeftStrip() const { return left_; }
+    CollapsiblePanel* Panel(PanelKind kind) const { return panels_[static_cast<int>(kind)]; }
+    QAction* ModeAction(const std::string& mode) const;
+    QAction* NewAction() const { return mnuNew_; }
+    QMenu* TalkMenu() const { return mnubroadcast_; }
+    QMenu* EditMenu() const { return editMenu_; }
+    QWidget* Client() const { return client_; }
 
     frmspeech* AvatarView() const { return avatarView_; }
     frmtalk* ScriptEditor() const { return talk_; }
@@ -59,11 +86,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateMenus();
     void PackScriptToolbar();
+    void CreatePanels();
+    void MainResized();
+    void Restack(PanelKind toggled);
+    // The panels of the left column in the current mode.
+    std::vector<CollapsiblePanel*> LeftColumnPanels() const;
 
     QWidget* client_ = nullptr;
     frmspeech* avatarView_ = nullptr;
@@ -71,7 +103,13 @@ private:
     frmplay* play_ = nullptr;
     frmcount* count_ = nullptr;
     frmsettings* settings_ = nullptr;
+    frmback* back_ = nullptr;
+    frmleft* left_ = nullptr;
+    std::array<CollapsiblePanel*, PanelKindCount> panels_{};
     QMenu* editMenu_ = nullptr;
+    QMenu* mnubroadcast_ = nullptr;
+    QAction* mnuNew_ = nullptr;
+    std::array<QAction*, 4> modeActions_{};
     QTimer elapsedTimer_;
     SpeechCommands speech_;
     QAction* mnurotate_ = nullptr;
