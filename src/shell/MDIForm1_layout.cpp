@@ -15,6 +15,7 @@
 #include "speech/frmaud.h"
 #include "speech/frmplay.h"
 #include "speech/frmtalk.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
 #include "widgets/TwipGeometry.h"
 

@@ -56,8 +56,9 @@ TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     form.AvatarView()->SetFrameObserver([&] {
         Matrix4 view;
         Device3D->GetTransform(d3d::D3DTS_VIEW, view);
-        if (CameraZ != -22.0f)
+        if (CameraZ != -22.0f) {
             EXPECT_EQ(view, MatrixLookAtLH({CameraX, CameraY, CameraZ}, {0, 0, 0}, {0, 1, 0})) << CameraZ;
+        }
         cameraOfFrames.push_back(CameraZ);
     });
     bool started = false;
