@@ -44,7 +44,8 @@ public:
     static const char* ClassName() { return "CD3DMesh"; }
 
     void Init() { bUseMaterials = true; }
-    // Wraps a mesh with one empty material entry, drawn with whatever material the device holds.
+    // Wraps a mesh with one empty material entry, drawn with whatever material the device holds. The
+    // adjacency, texture names and skin of a mesh held before are dropped (so Optimize then fails).
     void InitFromD3DXMesh(std::shared_ptr<D3DXMesh> meshIn);
     // Fills the mesh from one mesh data object; false when the data cannot be read as a mesh (the mesh
     // is then left empty), with the reason, naming the file and the place, in *error when given.
