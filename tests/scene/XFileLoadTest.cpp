@@ -1,7 +1,7 @@
 // Filling frames from .x files: the tree, matrices, meshes and materials; the two error modes; and the
 // same content in every encoding giving the same tree.
-#include "SceneFixtures.h"
 #include "../support/AllocationLimit.h"
+#include "SceneFixtures.h"
 
 #include "device/TextureCache.h"
 #include "scene/CD3DAnimation.h"
@@ -235,8 +235,8 @@ TEST_F(XFileLoad, ObjectsBeforeAReadingFaultStayLoaded) {
         auto root = std::make_shared<CD3DFrame>();
         auto parent = std::make_shared<CD3DFrame>();
         std::string error;
-        EXPECT_FALSE(root->InitFromFile(nullptr, underMediaFolder ? "cut.x" : path, parent, nullptr, nullptr,
-                                        &error));
+        EXPECT_FALSE(
+            root->InitFromFile(nullptr, underMediaFolder ? "cut.x" : path, parent, nullptr, nullptr, &error));
         ASSERT_EQ(root->GetChildFrameCount(), 1);
         EXPECT_EQ(root->GetChildFrame(0)->ObjectName, "First");
         EXPECT_EQ(root->GetChildFrame(0)->GetChildFrameCount(), 1);
@@ -294,7 +294,8 @@ TEST_F(XFileLoad, ExporterStylesLoadAsOtherReadersLoadThem) {
         SCOPED_TRACE(row.file);
         auto root = std::make_shared<CD3DFrame>();
         std::string error;
-        ASSERT_TRUE(root->InitFromFile(nullptr, MORVANE_TEST_DATA_DIR "/xfile/exporters/" + std::string(row.file),
+        ASSERT_TRUE(root->InitFromFile(nullptr,
+                                       MORVANE_TEST_DATA_DIR "/xfile/exporters/" + std::string(row.file),
                                        nullptr, nullptr, nullptr, &error));
         EXPECT_EQ(error, "");
         // Each file holds one mesh, somewhere down its frames.

@@ -1,8 +1,8 @@
 // Malformed input: one fixture per named fault with its exact message, and every good file truncated
 // and byte-patched at many places, where the reader must fail cleanly or succeed.
 
-#include "XFileTestSupport.h"
 #include "../../support/AllocationLimit.h"
+#include "XFileTestSupport.h"
 
 #include "scene/xfile/XFile.h"
 #include "scene/xfile/XFileWriter.h"
@@ -122,13 +122,19 @@ struct HostileCase {
 
 const HostileCase kHostile[] = {
     {"dimensions multiply past 32 bits",
-     [] { return TextFile("template Huge { <11111111-2222-3333-4444-555555555555> array DWORD a[65536][65536]; }"); },
+     [] {
+         return TextFile(
+             "template Huge { <11111111-2222-3333-4444-555555555555> array DWORD a[65536][65536]; }");
+     },
      "line 2, column 10: template 'Huge': array 'a' has more than 4294967295 elements"},
     {"element size times count passes 32 bits",
      [] { return TextFile("template Huge { array DOUBLE a[1000000000]; }"); },
      "line 2, column 10: template 'Huge': member 'a' brings the data past 4294967295 bytes"},
     {"nested template times count passes 32 bits",
-     [] { return TextFile("template Row { array FLOAT x[100000]; }\ntemplate Grid { array Row rows[100000]; }"); },
+     [] {
+         return TextFile(
+             "template Row { array FLOAT x[100000]; }\ntemplate Grid { array Row rows[100000]; }");
+     },
      "line 3, column 10: template 'Grid': member 'rows' brings the data past 4294967295 bytes"},
     {"sum of members passes 32 bits",
      [] { return TextFile("template Pair { array FLOAT a[1000000000]; array FLOAT b[1000000000]; }"); },
@@ -142,8 +148,12 @@ const HostileCase kHostile[] = {
      },
      "line 66, column 10: template 'T64': templates nest deeper than 64"},
     {"declared data larger than the rest of the file (nothing reserved for it)",
-     [] { return TextFile("template Row { array FLOAT x[1000]; }\ntemplate Grid { array Row rows[1000000]; }\nGrid { 1.0; }"); },
-     "line 4, column 1: object of template 'Grid' needs at least 1000000000 values, more than the rest of the "
+     [] {
+         return TextFile("template Row { array FLOAT x[1000]; }\ntemplate Grid { array Row rows[1000000]; "
+                         "}\nGrid { 1.0; }");
+     },
+     "line 4, column 1: object of template 'Grid' needs at least 1000000000 values, more than the rest of "
+     "the "
      "file can hold"},
     {"compressed output passes the declared size",
      [] { return CompressedFile({std::vector<std::uint8_t>(4000, ' ')}, 100); },
