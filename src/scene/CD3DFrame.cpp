@@ -6,6 +6,9 @@
 #include "scene/CD3DMesh.h"
 #include "scene/SceneError.h"
 
+#include <unordered_set>
+#include <utility>
+
 namespace morvane {
 
 using namespace d3d;
@@ -48,7 +51,32 @@ std::shared_ptr<CD3DFrame> NewFrame(const std::shared_ptr<CD3DFrame>& parent) {
 }
 
 void CD3DFrame::AddChild(std::shared_ptr<CD3DFrame> child) {
+    if (child)
+        CheckCanHold(*child);
     Append(children_, childFrameCount_, std::move(child));
+}
+
+// Every walk of the tree recurses, so a child that holds this frame (a cycle) would never end one, and a
+// subtree deeper than kMaxFrameDepth could exhaust the stack: both are refused here, where they would be
+// made. The search is iterative and visits each frame once, however the subtree shares them.
+void CD3DFrame::CheckCanHold(const CD3DFrame& child) const {
+    std::vector<std::pair<const CD3DFrame*, std::size_t>> pending{{&child, 1}};
+    std::unordered_set<const CD3DFrame*> seen{&child};
+    while (!pending.empty()) {
+        const auto [frame, depth] = pending.back();
+        pending.pop_back();
+        if (frame == this)
+            throw SceneError("CD3DFrame::AddChild: frame '" + ObjectName +
+                             "' is in the subtree of the child; adding it would make a cycle");
+        if (depth >= kMaxFrameDepth)
+            throw SceneError("CD3DFrame::AddChild: the child's subtree nests deeper than " +
+                             std::to_string(kMaxFrameDepth) + " frames");
+        for (std::int32_t i = 0; i < frame->childFrameCount_; ++i) {
+            const CD3DFrame* next = frame->children_[i].get();
+            if (next && seen.insert(next).second)
+                pending.emplace_back(next, depth + 1);
+        }
+    }
 }
 
 void CD3DFrame::AddMesh(std::shared_ptr<CD3DMesh> childMesh) {

@@ -5,6 +5,7 @@
 
 #include "device/D3DMath.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ enum CombineType : std::int32_t {
     CombineReplace = 2, // O
 };
 
+// Frame nesting a tree may have; well beyond what a file can nest (the reader stops at 256 levels), and
+// well within the stack the recursive walks need.
+inline constexpr std::size_t kMaxFrameDepth = 1024;
+
 class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
 public:
     CD3DFrame();
@@ -42,7 +47,8 @@ public:
 
     static const char* ClassName() { return "CD3DFrame"; }
 
-    // Hierarchy.
+    // Hierarchy. AddChild raises SceneError, adding nothing, for a child whose subtree holds this frame
+    // (a cycle) or nests deeper than kMaxFrameDepth.
     void AddChild(std::shared_ptr<CD3DFrame> child);
     void AddMesh(std::shared_ptr<CD3DMesh> childMesh);
     std::shared_ptr<CD3DMesh> AddD3DXMesh(std::shared_ptr<D3DXMesh> mesh);
@@ -127,6 +133,8 @@ public:
                        const std::shared_ptr<CD3DFrame>& parent, std::string* error = nullptr);
 
 private:
+    // Raises SceneError when the child's subtree holds this frame or nests deeper than kMaxFrameDepth.
+    void CheckCanHold(const CD3DFrame& child) const;
     void RebuildLocalMatrix();
     void UpdateFrames(const Matrix4& parent);
     void RenderSubtree(Direct3DDevice& device, bool opaque, bool alpha);

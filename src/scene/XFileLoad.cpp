@@ -42,7 +42,8 @@ void Note(std::string* error, const std::string& message) {
 }
 
 // "FILE: PLACE: what" for a fault found by the loader rather than the reader.
-std::string Describe(const xfile::XFileDataObject& object, const xfile::XPlace& place, std::string_view what) {
+std::string Describe(const xfile::XFileDataObject& object, const xfile::XPlace& place,
+                     std::string_view what) {
     return std::string(object.File()->FileName()) + ": " + place.Describe() + ": " + std::string(what);
 }
 
@@ -113,8 +114,9 @@ bool CD3DFrame::LoadFrameData(Direct3DDevice* device, xfile::XFileDataObject& ob
         auto data = child->AsDataObject();
         if (!data) {
             const xfile::XReference& reference = *child->Child().Reference();
-            Note(error, Describe(object, reference.place,
-                                 "frame '" + ObjectName + "' holds a reference where its children must be inline"));
+            Note(error,
+                 Describe(object, reference.place,
+                          "frame '" + ObjectName + "' holds a reference where its children must be inline"));
             return false;
         }
         const std::string_view type = data->GetType();

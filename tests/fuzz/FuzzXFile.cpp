@@ -3,7 +3,8 @@
 // be replayed under a debugger or any sanitizer build.
 //
 // Beyond not crashing, it checks that whatever loads also resolves, writes back out in binary, and
-// reads back with the same number of objects.
+// reads back with the same number of objects; and that what a read up to the first fault keeps resolves
+// too, and is the whole file when there is no fault.
 
 #include "scene/xfile/XFile.h"
 #include "scene/xfile/XFileReader.h"
@@ -41,7 +42,14 @@ std::size_t CountObjects(const XFile& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // What a load keeps before a fault must resolve as safely as a whole file.
+    auto kept = ReadXFileUpToFault(std::span(data, size), "fuzz.x");
+    const std::size_t keptObjects = kept ? CountObjects(*kept) : 0;
     auto file = ReadXFile(std::span(data, size), "fuzz.x");
+    if (file && (!kept || kept->Failure() || CountObjects(*file) != keptObjects)) {
+        std::fprintf(stderr, "a whole read and a read up to the fault disagree\n");
+        std::abort();
+    }
     if (!file)
         return 0;
     const std::size_t objects = CountObjects(*file);

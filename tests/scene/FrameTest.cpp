@@ -181,3 +181,38 @@ TEST(Frame, MeshWalksReachEveryMeshAndStopAtTheFirstError) {
 
 } // namespace
 } // namespace morvane
+
+namespace morvane {
+namespace {
+
+// Every walk recurses over the children: a cycle would never end one and a chain past the limit could
+// exhaust the stack, so AddChild refuses both and the tree stays as it was.
+TEST(Frame, AddChildRefusesCyclesAndOverDeepSubtrees) {
+    auto root = std::make_shared<CD3DFrame>();
+    root->ObjectName = "root";
+    auto middle = NewFrame(root);
+    auto leaf = NewFrame(middle);
+    EXPECT_THROW(leaf->AddChild(root), SceneError);
+    EXPECT_THROW(root->AddChild(root), SceneError);
+    EXPECT_EQ(leaf->GetChildFrameCount(), 0);
+    EXPECT_EQ(root->GetChildFrameCount(), 1);
+    // A frame shared by two branches is no cycle (though the tree is meant to hold it once).
+    auto other = NewFrame(root);
+    EXPECT_NO_THROW(other->AddChild(leaf));
+
+    // A chain built from the bottom up: the last step would pass the limit.
+    auto top = std::make_shared<CD3DFrame>();
+    for (std::size_t depth = 1; depth < kMaxFrameDepth; ++depth) {
+        auto above = std::make_shared<CD3DFrame>();
+        above->AddChild(top);
+        top = above;
+    }
+    auto holder = std::make_shared<CD3DFrame>();
+    EXPECT_THROW(holder->AddChild(top), SceneError);
+    EXPECT_EQ(holder->GetChildFrameCount(), 0);
+    EXPECT_NO_THROW(top->UpdateFrames());
+    EXPECT_EQ(top->FindChildObject("none").frame, nullptr);
+}
+
+} // namespace
+} // namespace morvane

@@ -1,5 +1,6 @@
 // Filling frames from .x files: the tree, matrices, meshes and materials; the two error modes; and the
 // same content in every encoding giving the same tree.
+#include "../support/AllocationLimit.h"
 #include "SceneFixtures.h"
 
 #include "device/TextureCache.h"
@@ -234,8 +235,8 @@ TEST_F(XFileLoad, ObjectsBeforeAReadingFaultStayLoaded) {
         auto root = std::make_shared<CD3DFrame>();
         auto parent = std::make_shared<CD3DFrame>();
         std::string error;
-        EXPECT_FALSE(root->InitFromFile(nullptr, underMediaFolder ? "cut.x" : path, parent, nullptr, nullptr,
-                                        &error));
+        EXPECT_FALSE(
+            root->InitFromFile(nullptr, underMediaFolder ? "cut.x" : path, parent, nullptr, nullptr, &error));
         ASSERT_EQ(root->GetChildFrameCount(), 1);
         EXPECT_EQ(root->GetChildFrame(0)->ObjectName, "First");
         EXPECT_EQ(root->GetChildFrame(0)->GetChildFrameCount(), 1);
@@ -247,6 +248,31 @@ TEST_F(XFileLoad, ObjectsBeforeAReadingFaultStayLoaded) {
         EXPECT_NE(error.find("object of unknown template '1.0.0'"), std::string::npos) << error;
     }
     MediaPath.clear();
+}
+
+// Running out of memory on a file fails that load with a message; nothing is thrown to the caller.
+TEST_F(XFileLoad, RefusedMemoryFailsTheLoadNotTheProgram) {
+    std::string body = std::string(Header) + "Frame Small { }\nMesh Big {\n200000;\n";
+    for (int i = 0; i < 200000; ++i)
+        body += "1;2;3;,\n";
+    body += "1;\n3;0,1,2;;\n}\n";
+    const std::string path = folder_.Write("oom.x", body);
+    auto root = std::make_shared<CD3DFrame>();
+    std::string error;
+    bool loaded = true;
+    {
+        morvane::test::ScopedAllocationLimit limit(2 << 20);
+        EXPECT_NO_THROW(loaded = root->InitFromFile(nullptr, path, nullptr, nullptr, nullptr, &error));
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find(path + ": line "), std::string::npos) << error;
+    EXPECT_NE(error.find("out of memory"), std::string::npos) << error;
+    EXPECT_EQ(root->GetChildFrameCount(), 1); // what came before stays
+
+    // Enough memory, and the same file loads.
+    auto again = std::make_shared<CD3DFrame>();
+    EXPECT_TRUE(again->InitFromFile(nullptr, path, nullptr, nullptr, nullptr, &error)) << error;
+    EXPECT_EQ(again->GetChildMeshCount(), 1);
 }
 
 // Files written by hand in the manner of common exporters (see exporters/README.md): each loads
@@ -268,7 +294,8 @@ TEST_F(XFileLoad, ExporterStylesLoadAsOtherReadersLoadThem) {
         SCOPED_TRACE(row.file);
         auto root = std::make_shared<CD3DFrame>();
         std::string error;
-        ASSERT_TRUE(root->InitFromFile(nullptr, MORVANE_TEST_DATA_DIR "/xfile/exporters/" + std::string(row.file),
+        ASSERT_TRUE(root->InitFromFile(nullptr,
+                                       MORVANE_TEST_DATA_DIR "/xfile/exporters/" + std::string(row.file),
                                        nullptr, nullptr, nullptr, &error));
         EXPECT_EQ(error, "");
         // Each file holds one mesh, somewhere down its frames.

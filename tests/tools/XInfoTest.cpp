@@ -195,6 +195,23 @@ TEST(XInfoTest, BrokenFileFailsWithTheReadersMessage) {
     EXPECT_THAT(missing.err, HasSubstr("no-such-file.x"));
 }
 
+// Files in the manner of common exporters load through the tool as through the program: the standard
+// templates in any letter case, texture paths with '/'.
+TEST(XInfoTest, ExporterStyleFilesLoad) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"milkshape.x", "texture \"textures/floor.bmp\""},
+        {"max-panda.x", "texture \"C:/Projects/Crate/maps/crate.tga\""},
+        {"blender.x", "texture \"textures/Plane.001_skin.png\""},
+        {"truespace.x", "texture \"D:/tS/textures/cone.jpg\""},
+    };
+    for (const auto& [file, texture] : cases) {
+        const ToolRun run = RunTool({MORVANE_TEST_DATA_DIR "/xfile/exporters/" + std::string(file)});
+        ASSERT_EQ(run.exitCode, 0) << file << ": " << run.err;
+        EXPECT_EQ(run.err, "") << file;
+        EXPECT_THAT(run.out, HasSubstr(texture)) << file;
+    }
+}
+
 TEST(XInfoTest, WithoutAFileItPrintsUsage) {
     const ToolRun run = RunTool({});
     EXPECT_EQ(run.exitCode, 2);

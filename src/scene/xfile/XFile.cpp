@@ -389,7 +389,8 @@ constexpr std::size_t kMaxFileBytes = std::size_t{0xffffffffu};
 
 XError TooLarge(const std::string& name) {
     return MakeError(XErrorKind::CannotOpen, name, "",
-                     "larger than " + std::to_string(kMaxFileBytes) + " bytes, more than an .x file can hold");
+                     "larger than " + std::to_string(kMaxFileBytes) +
+                         " bytes, more than an .x file can hold");
 }
 
 } // namespace

@@ -701,7 +701,8 @@ Status RunGuarded(Stream& stream, const XTemplateRegistry& templates, XFileConte
     } catch (const std::bad_alloc&) {
         return stream.Fail(XErrorKind::OutOfMemory, stream.Offset(), "out of memory");
     } catch (const std::exception& error) {
-        return stream.Fail(XErrorKind::OutOfMemory, stream.Offset(), std::string("cannot read: ") + error.what());
+        return stream.Fail(XErrorKind::OutOfMemory, stream.Offset(),
+                           std::string("cannot read: ") + error.what());
     }
 }
 

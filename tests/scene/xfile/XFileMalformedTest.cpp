@@ -1,6 +1,7 @@
 // Malformed input: one fixture per named fault with its exact message, and every good file truncated
 // and byte-patched at many places, where the reader must fail cleanly or succeed.
 
+#include "../../support/AllocationLimit.h"
 #include "XFileTestSupport.h"
 
 #include "scene/xfile/XFile.h"
@@ -8,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <string_view>
 
 namespace morvane::xfile::test {
 namespace {
@@ -57,6 +63,201 @@ const MalformedCase kMalformed[] = {
     {"size-mismatch-tzip.x", "byte 16: declared size 12345 does not match the 291 bytes decompressed"},
     {"truncated-block-header-bzip.x", "byte 165: block 1: truncated block header"},
 };
+
+// ---- Hostile input, generated: sizes that overflow, files that unfold, lookups that must stay linear ----
+
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> TextFile(std::string_view body) {
+    return Bytes("xof 0303txt 0032\n" + std::string(body));
+}
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    PutU16(out, value & 0xffff);
+    PutU16(out, value >> 16);
+}
+
+// Raw deflate of one block, as the compressed encodings hold it.
+std::vector<std::uint8_t> Deflate(std::span<const std::uint8_t> input) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<std::uint8_t> out(deflateBound(&stream, input.size()));
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A "tzip" file of the given blocks, each compressed on its own, under the given declared size.
+std::vector<std::uint8_t> CompressedFile(const std::vector<std::vector<std::uint8_t>>& blocks,
+                                         std::uint32_t declaredSize) {
+    std::vector<std::uint8_t> file = Bytes("xof 0303tzip0032");
+    PutU32(file, declaredSize);
+    for (const auto& block : blocks) {
+        const auto packed = Deflate(block);
+        PutU16(file, static_cast<std::uint32_t>(block.size()));
+        PutU16(file, static_cast<std::uint32_t>(packed.size() + 2));
+        file.push_back('C');
+        file.push_back('K');
+        file.insert(file.end(), packed.begin(), packed.end());
+    }
+    return file;
+}
+
+struct HostileCase {
+    const char* what;
+    std::function<std::vector<std::uint8_t>()> make;
+    const char* message; // after "hostile.x: "; a place, then the fault
+};
+
+const HostileCase kHostile[] = {
+    {"dimensions multiply past 32 bits",
+     [] {
+         return TextFile(
+             "template Huge { <11111111-2222-3333-4444-555555555555> array DWORD a[65536][65536]; }");
+     },
+     "line 2, column 10: template 'Huge': array 'a' has more than 4294967295 elements"},
+    {"element size times count passes 32 bits",
+     [] { return TextFile("template Huge { array DOUBLE a[1000000000]; }"); },
+     "line 2, column 10: template 'Huge': member 'a' brings the data past 4294967295 bytes"},
+    {"nested template times count passes 32 bits",
+     [] {
+         return TextFile(
+             "template Row { array FLOAT x[100000]; }\ntemplate Grid { array Row rows[100000]; }");
+     },
+     "line 3, column 10: template 'Grid': member 'rows' brings the data past 4294967295 bytes"},
+    {"sum of members passes 32 bits",
+     [] { return TextFile("template Pair { array FLOAT a[1000000000]; array FLOAT b[1000000000]; }"); },
+     "line 2, column 10: template 'Pair': member 'b' brings the data past 4294967295 bytes"},
+    {"templates nest past the limit",
+     [] {
+         std::string body = "template T0 { DWORD v; }\n";
+         for (int i = 1; i <= 70; ++i)
+             body += "template T" + std::to_string(i) + " { T" + std::to_string(i - 1) + " v; }\n";
+         return TextFile(body);
+     },
+     "line 66, column 10: template 'T64': templates nest deeper than 64"},
+    {"declared data larger than the rest of the file (nothing reserved for it)",
+     [] {
+         return TextFile("template Row { array FLOAT x[1000]; }\ntemplate Grid { array Row rows[1000000]; "
+                         "}\nGrid { 1.0; }");
+     },
+     "line 4, column 1: object of template 'Grid' needs at least 1000000000 values, more than the rest of "
+     "the "
+     "file can hold"},
+    {"compressed output passes the declared size",
+     [] { return CompressedFile({std::vector<std::uint8_t>(4000, ' ')}, 100); },
+     "byte 20: block 0: decompresses past the declared size of 100 bytes"},
+    {"compressed block claims more than deflate can give",
+     [] {
+         auto file = CompressedFile({Bytes("Frame A { }")}, 27);
+         file[20] = 0xff; // uncompressed size 65535, from about ten bytes
+         file[21] = 0xff;
+         return file;
+     },
+     "byte 20: block 0: claims 65535 bytes from 13, more than deflate can give"},
+    {"compressed file unfolds past its ratio bound",
+     [] { return CompressedFile(std::vector(40, std::vector<std::uint8_t>(65535, ' ')), 0xffffffffu); },
+     "byte 1635: block 19: decompresses to more than 64 times the file's size"},
+};
+
+TEST(XFileMalformed, HostileInputFailsNamingThePlace) {
+    for (const HostileCase& row : kHostile) {
+        SCOPED_TRACE(row.what);
+        const auto bytes = row.make();
+        auto file = ReadXFile(bytes, "hostile.x");
+        ASSERT_FALSE(file);
+        const std::string& message = file.Error().message;
+        EXPECT_EQ(message.rfind("hostile.x: ", 0), 0u) << message;
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+    }
+}
+
+// Object names and GUIDs from the file find their objects through hash maps; a lookup that scanned would
+// make these files take minutes (the test's timeout), where they take a fraction of a second.
+TEST(XFileScale, SixtyThousandTemplatesAndTheirObjectsRead) {
+    constexpr int kTemplates = 60000;
+    // Names of one length with a long common start are the costliest to tell apart by comparison.
+    const std::string prefix = "ExporterGeneratedTemplateWithAVeryLongCommonPrefix_";
+    std::string body;
+    for (int i = 0; i < kTemplates; ++i) {
+        char guid[64];
+        std::snprintf(guid, sizeof guid, "<%08X-0000-4000-8000-000000000000>", i);
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d", i);
+        body += "template " + prefix + name + " { " + guid + " DWORD v; }\n";
+    }
+    for (int i = 0; i < kTemplates; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d", i);
+        body += prefix + name + " { " + std::to_string(i) + "; }\n";
+    }
+    auto file = ReadXFile(TextFile(body), "templates.x");
+    ASSERT_TRUE(file) << file.Error().message;
+    ASSERT_EQ(file->Objects().size(), static_cast<std::size_t>(kTemplates));
+    EXPECT_EQ(file->DeclaredTemplates().size(), static_cast<std::size_t>(kTemplates));
+    EXPECT_EQ(file->Objects().back()->Template().name, prefix + "059999");
+}
+
+TEST(XFileScale, FortyThousandReferencesByGuidResolve) {
+    constexpr int kObjects = 40000;
+    // One name for all, so a name lookup narrows nothing; the GUIDs tell them apart.
+    std::string body;
+    auto guid = [](int i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "<%08X-1111-4222-8333-444444444444>", i);
+        return std::string(text);
+    };
+    for (int i = 0; i < kObjects; ++i)
+        body += "Frame Bone " + guid(i) + " { }\n";
+    body += "Frame Skeleton {\n";
+    for (int i = kObjects - 1; i >= 0; --i)
+        body += (i % 2 ? "  { Bone " : "  { ") + guid(i) + " }\n";
+    body += "}\n";
+    auto file = ReadXFile(TextFile(body), "references.x");
+    ASSERT_TRUE(file) << file.Error().message;
+    const XObject& skeleton = *file->Objects().back();
+    ASSERT_EQ(skeleton.Children().size(), static_cast<std::size_t>(kObjects));
+    for (int i = 0; i < kObjects; ++i) {
+        auto resolved = skeleton.Children()[static_cast<std::size_t>(i)].Resolve();
+        ASSERT_TRUE(resolved) << resolved.Error().message;
+        ASSERT_EQ(*resolved, file->Objects()[static_cast<std::size_t>(kObjects - 1 - i)].get());
+    }
+}
+
+// A file is free to need more memory than the system has; the read then fails naming the file and the
+// place it had reached, and the objects before it are kept when asked for.
+TEST(XFileMalformed, RefusedMemoryFailsTheReadWithAMessage) {
+    std::string body = "Frame Small { }\nMesh Big {\n200000;\n";
+    for (int i = 0; i < 200000; ++i)
+        body += "1;2;3;,\n";
+    body += "0;;\n}\n";
+    const auto bytes = TextFile(body);
+    {
+        morvane::test::ScopedAllocationLimit limit(2 << 20);
+        auto file = ReadXFile(bytes, "oom.x");
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.Error().kind, XErrorKind::OutOfMemory);
+        EXPECT_EQ(file.Error().message.rfind("oom.x: line 4, column ", 0), 0u) << file.Error().message;
+        EXPECT_NE(file.Error().message.find(": out of memory"), std::string::npos) << file.Error().message;
+        auto kept = ReadXFileUpToFault(bytes, "oom.x");
+        ASSERT_TRUE(kept);
+        ASSERT_TRUE(kept->Failure());
+        ASSERT_EQ(kept->Objects().size(), 1u);
+        EXPECT_EQ(kept->Objects()[0]->Name(), "Small");
+    }
+    EXPECT_TRUE(ReadXFile(bytes, "oom.x"));
+}
 
 // Loads the bytes and resolves every reference: the first fault's message, or empty.
 std::string FirstFault(std::span<const std::uint8_t> bytes, const std::string& name) {
