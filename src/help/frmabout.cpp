@@ -1,13 +1,14 @@
 #include "help/frmabout.h"
 
+#include "widgets/PictureStore.h"
 #include "widgets/Twips.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace morvane {
 
@@ -18,20 +19,8 @@ constexpr int LargeFontsWidthTwips = 5976, LargeFontsHeightTwips = 2964;
 constexpr int LinkLeftTwips = 2700, LinkTopTwips = 1620, LinkWidthTwips = 2535, LinkHeightTwips = 345;
 constexpr int LinkPointSize = 12;
 
-QPixmap AboutPicture(QSize size) {
-    QFile file(QStringLiteral(":/pictures/about.svg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray source = file.readAll();
-    source.replace("@VERSION@", QByteArray("Version ") + MORVANE_VERSION);
-    QSvgRenderer renderer(source);
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::white);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-    return pixmap;
-}
+// Where the version line goes, as a share of the picture's width and height.
+constexpr double VersionLeft = 181.0 / 496, VersionBaseline = 160.0 / 247, VersionHeight = 13.0 / 247;
 
 } // namespace
 
@@ -45,7 +34,7 @@ frmabout::frmabout(Size size, std::function<void(const QString&)> openAddress)
         resize(TwipsToPixels(LargeFontsWidthTwips), TwipsToPixels(LargeFontsHeightTwips));
     else
         resize(TwipsToPixels(DesignedWidthTwips), TwipsToPixels(DesignedHeightTwips));
-    picture_ = AboutPicture(this->size());
+    picture_ = Picture(QStringLiteral("about"), PictureLook::Normal, this->size());
 
     Label1_->setObjectName(QStringLiteral("Label1"));
     Label1_->setGeometry(TwipsToPixels(LinkLeftTwips), TwipsToPixels(LinkTopTwips),
@@ -67,7 +56,14 @@ frmabout::frmabout(Size size, std::function<void(const QString&)> openAddress)
 
 void frmabout::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
     painter.drawPixmap(0, 0, picture_);
+    QFont font(QStringLiteral("Carlito"));
+    font.setPixelSize(std::max(1, qRound(VersionHeight * height())));
+    painter.setFont(font);
+    painter.setPen(QColor(0x41, 0x53, 0x6b));
+    painter.drawText(QPointF(VersionLeft * width(), VersionBaseline * height()),
+                     QStringLiteral("Version ") + QStringLiteral(MORVANE_VERSION));
 }
 
 void frmabout::mousePressEvent(QMouseEvent* event) {

@@ -1,20 +1,12 @@
 #include "shell/ProjectFile.h"
 
+#include "shell/TextFiles.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace morvane {
 
 namespace {
-
-QString WithoutSurroundingSpaces(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 // One line without its end, or nothing at the end of the file. A line longer than maxBytes is cut there
 // and the rest of it skipped, so a file without line ends is never read into memory whole.
@@ -89,13 +81,7 @@ QByteArray FormatProject(const Project& project) {
 }
 
 QString WriteProjectFile(const QString& path, const Project& project) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not save the project \"%1\": %2").arg(path, file.errorString());
-    const QByteArray bytes = FormatProject(project);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Could not save the project \"%1\": %2").arg(path, file.errorString());
-    return {};
+    return WriteWholeFile(path, FormatProject(project), QStringLiteral("Could not save the project"));
 }
 
 bool IsBareFileName(const QString& name) {

@@ -1,9 +1,10 @@
 #include "shell/SettingsFile.h"
 
+#include "shell/TextFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <charconv>
@@ -13,16 +14,6 @@
 namespace morvane {
 
 namespace {
-
-// Spaces only: the file's own padding. A tab or other character is part of the value.
-QString WithoutSurroundingSpaces(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && text[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString Word(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -191,13 +182,7 @@ QByteArray FormatSettings(const SettingsRecord& record) {
 }
 
 QString WriteSettingsFile(const QString& path, const SettingsRecord& record) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Could not write the settings file \"%1\": %2").arg(path, file.errorString());
-    const QByteArray bytes = FormatSettings(record);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Could not write the settings file \"%1\": %2").arg(path, file.errorString());
-    return {};
+    return WriteWholeFile(path, FormatSettings(record), QStringLiteral("Could not write the settings file"));
 }
 
 } // namespace morvane
