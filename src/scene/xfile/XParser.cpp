@@ -168,10 +168,19 @@ std::size_t DwordRecordSize(const XTemplate& record, const std::uint8_t* values,
     return used;
 }
 
+// Every object costs its record here and a frame or mesh in the scene built from it, about a kilobyte in
+// all, however little of the file it took: "Frame{}" is seven bytes. Real objects carry their data (a
+// frame its matrix, a mesh its vertices), so a file holding more objects than one per this many bytes of
+// its (decompressed) content is refused rather than allowed to take a hundred times its size in memory.
+constexpr std::size_t kMinBytesPerObject = 64;
+constexpr std::size_t kMinObjectBudget = 4096;
+
 template <class Stream> class Parser {
 public:
-    Parser(Stream& stream, const XTemplateRegistry& templates, XFileContents& contents)
-        : stream_(stream), templates_(templates), contents_(contents) {}
+    Parser(Stream& stream, const XTemplateRegistry& templates, XFileContents& contents,
+           std::size_t payloadBytes)
+        : stream_(stream), templates_(templates), contents_(contents),
+          objectBudget_(kMinObjectBudget + payloadBytes / kMinBytesPerObject) {}
 
     Status Run() {
         for (;;) {
@@ -360,6 +369,10 @@ private:
         if (depth > kMaxNestingDepth)
             return Fail(XErrorKind::TooDeep, typeToken.offset,
                         "objects nest deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        if (++objectCount_ > objectBudget_)
+            return Fail(XErrorKind::BadCount, typeToken.offset,
+                        "more than " + std::to_string(objectBudget_) +
+                            " objects, more than a file of this size describes");
         auto record = templates_.Find(typeToken.text);
         if (!record)
             return Fail(XErrorKind::UnknownTemplate, typeToken.offset,
@@ -690,14 +703,17 @@ private:
     XFileContents& contents_;
     std::vector<std::uint64_t> values_;
     std::size_t valuesTop_ = 0; // values_ in use by the nesting levels being read
+    std::size_t objectCount_ = 0;
+    const std::size_t objectBudget_;
 };
 
 // Runs the parser; a refused allocation becomes a fault at the place reading had reached, and the
 // objects read whole before it stay in contents.
 template <class Stream>
-Status RunGuarded(Stream& stream, const XTemplateRegistry& templates, XFileContents& contents) {
+Status RunGuarded(Stream& stream, const XTemplateRegistry& templates, XFileContents& contents,
+                  std::size_t payloadBytes) {
     try {
-        return Parser<Stream>(stream, templates, contents).Run();
+        return Parser<Stream>(stream, templates, contents, payloadBytes).Run();
     } catch (const std::bad_alloc&) {
         return stream.Fail(XErrorKind::OutOfMemory, stream.Offset(), "out of memory");
     } catch (const std::exception& error) {
@@ -713,10 +729,10 @@ Status ParseXPayload(std::span<const std::uint8_t> payload, const XFormat& forma
     if (format.encoding == XEncoding::Text || format.encoding == XEncoding::CompressedText) {
         XTextTokenizer stream(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()),
                               fileName);
-        return RunGuarded(stream, templates, contents);
+        return RunGuarded(stream, templates, contents, payload.size());
     }
     XBinaryTokenizer stream(payload, format.floatSize, fileName);
-    return RunGuarded(stream, templates, contents);
+    return RunGuarded(stream, templates, contents, payload.size());
 }
 
 } // namespace morvane::xfile

@@ -169,6 +169,14 @@ const HostileCase kHostile[] = {
     {"compressed file unfolds past its ratio bound",
      [] { return CompressedFile(std::vector(40, std::vector<std::uint8_t>(65535, ' ')), 0xffffffffu); },
      "byte 1635: block 19: decompresses to more than 64 times the file's size"},
+    {"many objects that carry nothing (each would cost far more memory than its bytes)",
+     [] {
+         std::string body;
+         for (int i = 0; i < 20000; ++i)
+             body += "Frame{}\n";
+         return TextFile(body);
+     },
+     "line 6598, column 1: more than 6596 objects, more than a file of this size describes"},
 };
 
 TEST(XFileMalformed, HostileInputFailsNamingThePlace) {
