@@ -17,17 +17,7 @@
 namespace morvane {
 namespace {
 
-class SwitchPanels : public DeviceTest {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ResetAvatarState();
-    }
-    void TearDown() override {
-        ResetAvatarState();
-        DeviceTest::TearDown();
-    }
-};
+class SwitchPanels : public AvatarDeviceTest {};
 
 TEST_F(SwitchPanels, MouthClosedAndShowMovementsReachTheStateAndTheTimer) {
     frmspeech view;

@@ -16,17 +16,7 @@
 namespace morvane {
 namespace {
 
-class SmallFontsTest : public DeviceTest {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ResetAvatarState();
-    }
-    void TearDown() override {
-        ResetAvatarState();
-        DeviceTest::TearDown();
-    }
-};
+class SmallFontsTest : public AvatarDeviceTest {};
 
 TEST_F(SmallFontsTest, UpTo105DotsPerInchNothingMovesAboveItTheSplashShrinksAndTheToolbarPacks) {
     const int dpi = qEnvironmentVariableIntValue("MORVANE_TEST_DPI");

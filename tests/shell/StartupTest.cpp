@@ -35,17 +35,7 @@
 namespace morvane {
 namespace {
 
-class Startup : public DeviceTest {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ResetAvatarState();
-    }
-    void TearDown() override {
-        ResetAvatarState();
-        DeviceTest::TearDown();
-    }
-};
+class Startup : public AvatarDeviceTest {};
 
 TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     MDIForm1 form;

@@ -1,5 +1,6 @@
 #include "support/GLTestSupport.h"
 
+#include "avatar_view/AvatarState.h"
 #include "device/D3DConstants.h"
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
@@ -88,6 +89,16 @@ Rgb PixelAt(const QImage& image, int x, int y) {
 
 int ChannelDistance(Rgb a, Rgb b) {
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+void AvatarDeviceTest::SetUp() {
+    DeviceTest::SetUp();
+    ResetAvatarState();
+}
+
+void AvatarDeviceTest::TearDown() {
+    ResetAvatarState();
+    DeviceTest::TearDown();
 }
 
 } // namespace morvane

@@ -50,6 +50,13 @@ protected:
     std::unique_ptr<DeviceWindow> window_;
 };
 
+// A device test that also starts and ends with the avatar view's shared state at its start values.
+class AvatarDeviceTest : public DeviceTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 // Pixel helpers.
 struct Rgb {
     int r, g, b;
