@@ -17,6 +17,7 @@ inline float LastViseme = 0;
 inline bool MouthClosed = false;
 inline bool ShowMovements = false;
 inline std::string BackdropFile = "vsp_bg.x";
+inline int BackdropIndex = 0; // which backdrop the Scene panel marks: 0 "vsp_bg.x", 1 "mv_bg1.x"
 
 // Back to the start values (between tests).
 inline void ResetAvatarState() {
@@ -27,6 +28,7 @@ inline void ResetAvatarState() {
     NextViseme = LastViseme = 0;
     MouthClosed = ShowMovements = false;
     BackdropFile = "vsp_bg.x";
+    BackdropIndex = 0;
 }
 
 } // namespace morvane

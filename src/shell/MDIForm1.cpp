@@ -5,6 +5,7 @@
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
 #include "panels/CollapsiblePanel.h"
+#include "panels/frmnewt.h"
 #include "shell/LayoutTable.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
@@ -205,6 +206,7 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     if (!avatarView_->CreateView())
         return false;
     repo();
+    static_cast<frmnewt*>(Panel(PanelKind::Scene))->ShowMarker(0);
     CurrentMode = "studio";
     st_mode();
     QCoreApplication::processEvents();

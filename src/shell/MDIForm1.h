@@ -48,6 +48,8 @@ public:
     void LeftColumnClicked();
     // File > New.
     void mnuNew_Click();
+    // The Text panel's font button: the font dialog, then the script's font name, size and bold.
+    void SpeechFont();
 
     frmback* ModeBar() const { return back_; }
     frmleft* LeftStrip() const { return left_; }

@@ -4,8 +4,12 @@
 
 #include "avatar_view/frmspeech.h"
 #include "panels/CollapsiblePanel.h"
+#include "panels/frmTitle.h"
+#include "panels/frmcamera.h"
 #include "panels/frmconfigure.h"
 #include "panels/frmlights.h"
+#include "panels/frmnewt.h"
+#include "panels/frmtxt.h"
 #include "shell/LayoutTable.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
@@ -20,6 +24,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTextEdit>
 
@@ -71,8 +77,27 @@ void MDIForm1::CreatePanels() {
                 },
                 client_);
             break;
-        default:
-            panel = new CollapsiblePanel(kind, client_);
+        case PanelKind::View:
+            panel = new frmcamera({[this] { avatarView_->MoveUp(); }, [this] { avatarView_->MoveDown(); },
+                                   [this] { avatarView_->MoveLeft(); }, [this] { avatarView_->MoveRight(); },
+                                   [this] { avatarView_->ZoomIn(); }, [this] { avatarView_->ZoomOut(); },
+                                   [this] { mnurotate_->trigger(); }, [this] { avatarView_->frnt_view(); }},
+                                  client_);
+            break;
+        case PanelKind::Scene:
+            panel = new frmnewt(
+                [this] {
+                    avatarView_->load_start();
+                    avatarView_->RenderScene();
+                },
+                client_);
+            break;
+        case PanelKind::Title:
+            panel = new frmTitle(client_);
+            break;
+        case PanelKind::Text:
+            panel = new frmtxt(
+                talk_->Text1(), [this] { SpeechFont(); }, client_);
             break;
         }
         panel->hide();
@@ -287,6 +312,21 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
             SetTwipsLeft(Panel(PanelKind::View), Right(TwipsGeometry(avatarView_)));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::SpeechFont() {
+    if (Talking)
+        return;
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, talk_->Text1()->font(), this);
+    if (!chosen)
+        return;
+    QFont script = talk_->Text1()->font();
+    script.setFamily(font.family());
+    script.setPointSizeF(font.pointSizeF());
+    script.setBold(font.bold());
+    talk_->Text1()->setFont(script);
+    static_cast<frmtxt*>(Panel(PanelKind::Text))->Text1()->setText(font.family());
 }
 
 void MDIForm1::mnuNew_Click() {

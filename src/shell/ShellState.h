@@ -10,7 +10,6 @@ namespace morvane {
 inline std::string CurrentMode;
 inline bool LeftColumnOpen = false;
 inline bool Talking = false;
-inline int BackdropIndex = 0;
 inline std::string AppPath;
 inline int SmallFonts = 1;
 inline bool ScreenOn = false;

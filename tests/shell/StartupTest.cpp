@@ -5,6 +5,8 @@
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/DeviceFaults.h"
+#include "panels/frmcamera.h"
+#include "panels/frmnewt.h"
 #include "shell/MDIForm1.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
@@ -13,10 +15,12 @@
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
 #include "support/MonitorRecorder.h"
+#include "widgets/PictureButton.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QTest>
 #include <QTextEdit>
 
 #include <set>
@@ -105,6 +109,34 @@ TEST_F(Startup, RotateFlipsTheModeAndCarriesTheCheckMark) {
     form.RotateAction()->trigger();
     EXPECT_FALSE(RotateMode);
     EXPECT_FALSE(form.RotateAction()->isChecked());
+}
+
+TEST_F(Startup, ThePanelsReachTheViewTheMenuAndTheRig) {
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    auto* camera = static_cast<frmcamera*>(form.Panel(PanelKind::View));
+    camera->imgdec_Click();
+    QTest::mouseClick(camera->Button("Image6"), Qt::LeftButton);
+    EXPECT_TRUE(RotateMode);
+    EXPECT_TRUE(form.RotateAction()->isChecked()) << "the button and the menu item agree";
+    form.RotateAction()->trigger();
+    EXPECT_FALSE(RotateMode);
+    const int drawn = form.AvatarView()->FramesDrawn();
+    for (int step = 0; step < 10; ++step)
+        QTest::mouseClick(camera->Button("Picture2"), Qt::LeftButton);
+    EXPECT_EQ(CameraZ, -4.0f);
+    EXPECT_EQ(form.AvatarView()->FramesDrawn(), drawn + 10);
+
+    auto* scene = static_cast<frmnewt*>(form.Panel(PanelKind::Scene));
+    EXPECT_TRUE(scene->Marker(0)->isVisibleTo(scene));
+    const std::shared_ptr<CD3DFrame> oldBackdrop = form.AvatarView()->BackdropFrameOf();
+    scene->imgdec_Click();
+    QTest::mouseClick(scene->Thumbnail(1), Qt::LeftButton);
+    EXPECT_EQ(BackdropFile, "mv_bg1.x");
+    EXPECT_TRUE(form.AvatarView()->IsSceneReady());
+    ASSERT_NE(form.AvatarView()->BackdropFrameOf(), nullptr);
+    EXPECT_NE(form.AvatarView()->BackdropFrameOf(), oldBackdrop) << "the rig was built again";
 }
 
 TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {
