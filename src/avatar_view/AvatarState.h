@@ -17,6 +17,10 @@ inline float LastViseme = 0;
 inline bool MouthClosed = false;
 inline bool ShowMovements = false;
 inline std::string BackdropFile = "vsp_bg.x";
+// The view's switches: the scene shows, the voice is not muted, the view fills the main window.
+inline bool ScreenOn = false;
+inline bool SpeakerOn = false;
+inline bool ViewMaximized = false;
 inline int BackdropIndex = 0; // which backdrop the Scene panel marks: 0 "vsp_bg.x", 1 "mv_bg1.x"
 
 // Back to the start values (between tests).

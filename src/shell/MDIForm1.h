@@ -7,6 +7,7 @@
 #include "speech/SpeechState.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QTimer>
 
 #include "panels/PanelGeometry.h"
@@ -28,6 +29,7 @@ class frmsettings;
 class frmback;
 class frmleft;
 class CollapsiblePanel;
+class ViewFrame;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -61,6 +63,7 @@ public:
     QWidget* Client() const { return client_; }
 
     frmspeech* AvatarView() const { return avatarView_; }
+    ViewFrame* AvatarViewFrame() const { return frame_; }
     frmtalk* ScriptEditor() const { return talk_; }
     frmplay* TalkBar() const { return play_; }
     frmcount* ElapsedTime() const { return count_; }
@@ -85,6 +88,7 @@ protected:
 private:
     void CreateMenus();
     void CreatePanels();
+    void CreateViewFrame();
     void MainResized();
     void Restack(PanelKind toggled);
     // The panels of the left column in the current mode.
@@ -96,6 +100,8 @@ private:
     frmplay* play_ = nullptr;
     frmcount* count_ = nullptr;
     frmsettings* settings_ = nullptr;
+    ViewFrame* frame_ = nullptr;
+    QRect normalView_; // twips: where the view returns from full view
     frmback* back_ = nullptr;
     frmleft* left_ = nullptr;
     std::array<CollapsiblePanel*, PanelKindCount> panels_{};

@@ -2,6 +2,7 @@
 // resize, the left column, and the re-stacking of the panels after one is expanded or collapsed.
 #include "shell/MDIForm1.h"
 
+#include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
 #include "panels/CollapsiblePanel.h"
 #include "panels/frmTitle.h"
@@ -18,6 +19,7 @@
 #include "shell/frmleft.h"
 #include "speech/frmaud.h"
 #include "speech/frmplay.h"
+#include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 #include "widgets/PictureButton.h"
 #include "widgets/TwipGeometry.h"
@@ -27,6 +29,7 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSlider>
 #include <QTextEdit>
 
 namespace morvane {
@@ -104,6 +107,36 @@ void MDIForm1::CreatePanels() {
         connect(panel, &CollapsiblePanel::toggled, this, [this, kind] { Restack(kind); });
         panels_[index] = panel;
     }
+}
+
+void MDIForm1::CreateViewFrame() {
+    auto* speech = static_cast<frmaud*>(Panel(PanelKind::Speech));
+    ViewFrameCommands commands;
+    commands.start = [this] { mnuauto_Click(); };
+    commands.pause = [this] { mnuPause_Click(); };
+    commands.stop = [this] { mnuStop_Click(); };
+    commands.layout = [this] {
+        // Full view covers the mode bar and the panels; the normal view returns to where it was.
+        if (ViewMaximized) {
+            // The talk bar then lies over the scene, and the scene is a native window: only a native
+            // window shows over it.
+            play_->setAttribute(Qt::WA_NativeWindow);
+            normalView_ = TwipsGeometry(avatarView_);
+            SetTwipsGeometry(avatarView_,
+                             QRect(0, 0, PixelsToTwips(client_->width()), PixelsToTwips(client_->height())));
+        } else if (normalView_.isValid()) {
+            SetTwipsGeometry(avatarView_, normalView_);
+        }
+        repo();
+    };
+    commands.volume = [this] { return settings_->VolumeSldr()->value(); };
+    commands.setVolume = [this](int volume) {
+        settings_->VolumeSldr()->setValue(volume);
+        settings_->VolumeSldr_Scroll();
+    };
+    commands.volumeThumb = [speech] { return speech->VolumeThumbLeft(); };
+    commands.setVolumeThumb = [speech](double left) { speech->SetVolumeThumbLeft(left); };
+    frame_ = new ViewFrame(avatarView_, std::move(commands));
 }
 
 QAction* MDIForm1::ModeAction(const std::string& mode) const {

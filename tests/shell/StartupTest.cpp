@@ -2,6 +2,7 @@
 // check mark, the exit question, the end of the program when there is no 3D device, and a script spoken
 // from the Talk menu with the mouth following it.
 #include "avatar_view/AvatarState.h"
+#include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/DeviceFaults.h"
@@ -10,12 +11,15 @@
 #include "shell/MDIForm1.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
+#include "speech/frmaud.h"
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
+#include "speech/voice/SpVoice.h"
 #include "support/GLTestSupport.h"
 #include "support/MonitorRecorder.h"
 #include "widgets/PictureButton.h"
+#include <QSlider>
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -137,6 +141,40 @@ TEST_F(Startup, ThePanelsReachTheViewTheMenuAndTheRig) {
     EXPECT_TRUE(form.AvatarView()->IsSceneReady());
     ASSERT_NE(form.AvatarView()->BackdropFrameOf(), nullptr);
     EXPECT_NE(form.AvatarView()->BackdropFrameOf(), oldBackdrop) << "the rig was built again";
+}
+
+TEST_F(Startup, MuteChangeVolumeUnmuteRestoresTheVolumeAndTheThumb) {
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    auto* speech = static_cast<frmaud*>(form.Panel(PanelKind::Speech));
+    SpVoice* voice = form.AudioSettings()->Voice();
+    speech->VolumePress(Qt::LeftButton, 600); // step 8: 27
+    ASSERT_EQ(voice->Volume(), 27);
+    const double thumb = speech->VolumeThumbLeft();
+    ViewFrame* frame = form.AvatarViewFrame();
+    QTest::mouseClick(frame->SpeakerSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(SpeakerOn);
+    EXPECT_EQ(voice->Volume(), 0);
+    EXPECT_EQ(speech->VolumeThumbLeft(), thumb) << "muting leaves the thumb";
+    speech->VolumePress(Qt::LeftButton, 1500);
+    EXPECT_NE(voice->Volume(), 0);
+    QTest::mouseClick(frame->SpeakerSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(SpeakerOn);
+    EXPECT_EQ(voice->Volume(), 27);
+    EXPECT_EQ(form.AudioSettings()->VolumeSldr()->value(), 27);
+    EXPECT_EQ(speech->VolumeThumbLeft(), thumb);
+    EXPECT_EQ(frame->SpeakerSwitch()->PictureName(), "speaker_on");
+}
+
+TEST_F(Startup, CleanupReleasesTheRig) {
+    MDIForm1 form;
+    ASSERT_TRUE(form.StartUp());
+    std::weak_ptr<CD3DFrame> head = form.AvatarView()->HeadFrameOf();
+    ASSERT_FALSE(head.expired());
+    form.AvatarView()->Cleanup();
+    EXPECT_TRUE(head.expired());
+    EXPECT_EQ(form.AvatarView()->SceneRootFrame(), nullptr);
 }
 
 TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {
