@@ -24,6 +24,11 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace morvane {
@@ -390,6 +395,44 @@ TEST_F(Layout, TheBlackCoverFollowsTheViewWhileTheScreenIsOff) {
     QTest::mouseClick(frame->PowerSwitch(), Qt::LeftButton);
     EXPECT_TRUE(ScreenOn);
     EXPECT_FALSE(frame->Cover()->isVisible());
+}
+
+// Each mode as it is drawn: every visible window lies inside the main window, and no two overlap except
+// where the layout puts them over each other (Lights 50 twips into the view; the script editor over the
+// talk bar a talk left behind).
+TEST_F(Layout, EachModeDrawnKeepsItsWindowsInsideAndApart) {
+    const std::set<std::pair<std::string, std::string>> allowed = {
+        {"frmlights", "frmspeech"}, {"frmplay", "frmtalk"}, {"frmcount", "frmtalk"}};
+    form_->AvatarView()->setObjectName(QStringLiteral("frmspeech"));
+    form_->ScriptEditor()->setObjectName(QStringLiteral("frmtalk"));
+    form_->TalkBar()->setObjectName(QStringLiteral("frmplay"));
+    form_->ElapsedTime()->setObjectName(QStringLiteral("frmcount"));
+    for (const char* caption : {"Talk", "Editor", "Control", "Scene"}) {
+        ClickMode(caption);
+        Panel(PanelKind::View)->imgdec_Click();
+        const QImage shot = form_->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QRect client = form_->Client()->rect();
+        std::vector<QWidget*> shown;
+        for (QWidget* child : form_->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown.push_back(child);
+        for (QWidget* window : shown)
+            EXPECT_TRUE(client.contains(window->geometry()))
+                << caption << ": " << window->objectName().toStdString() << " leaves the main window";
+        for (std::size_t a = 0; a < shown.size(); ++a)
+            for (std::size_t b = a + 1; b < shown.size(); ++b) {
+                std::string first = shown[a]->objectName().toStdString();
+                std::string second = shown[b]->objectName().toStdString();
+                if (first > second)
+                    std::swap(first, second);
+                if (shown[a]->geometry().intersects(shown[b]->geometry())) {
+                    EXPECT_TRUE(allowed.count({first, second}))
+                        << caption << ": " << first << " over " << second;
+                }
+            }
+        Panel(PanelKind::View)->imgdec_Click();
+    }
 }
 
 TEST_F(Layout, HoverColoursOfTheModeBarAndThePanelTitles) {
