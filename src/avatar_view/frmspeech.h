@@ -40,6 +40,8 @@ public:
     void frnt_view();
     // One tick of the movement timer (public so that a test can drive it without waiting).
     void MovementTick();
+    // The draw r (1 to 9) of the last tick; 0 before the first.
+    int LastMovementDraw() const { return lastMovementDraw_; }
     // Starts or stops the movement timer with ShowMovements.
     void UpdateMovementTimer();
 
@@ -106,8 +108,11 @@ private:
     bool SceneReady = false;
     std::uint32_t ClearColour = ViewClearColour;
 
+    // A 5 or 12 changed the mouth without becoming LastViseme.
+    bool mouthAheadOfLastViseme_ = false;
     QTimer Timer1;
     std::mt19937 random_;
+    int lastMovementDraw_ = 0;
     bool Dragging = false;
     std::int16_t LastDragX = 0;
     std::int16_t LastDragY = 0;

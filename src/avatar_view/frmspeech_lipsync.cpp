@@ -34,7 +34,9 @@ std::string MovementMouth(int r) {
 } // namespace
 
 void frmspeech::decide_viseme() {
-    if (NextViseme == LastViseme)
+    // A repeat changes nothing, unless a 5 or 12 has put its mouth up since: then the repeated viseme (as
+    // in 19, 5, 19) must bring its own mouth back, or the 5's mouth would stay on through the 19's sound.
+    if (NextViseme == LastViseme && !mouthAheadOfLastViseme_)
         return;
     const MouthChangeTimer timing(*this);
     if (NextViseme == SilenceViseme) {
@@ -43,8 +45,11 @@ void frmspeech::decide_viseme() {
             RenderScene();
         }
     } else if (NextViseme == 5 || NextViseme == 12) {
-        // Set and drawn once; LastViseme stays, so a repeat is handled again.
+        // Drawn twice like every other mouth, so it is on screen with its sound rather than whenever the
+        // next frame comes; LastViseme stays, so a repeat is handled again.
         CurrentMouth = "m" + std::to_string(static_cast<int>(NextViseme));
+        mouthAheadOfLastViseme_ = true;
+        RenderScene();
         RenderScene();
         return;
     } else if (NextViseme >= 1 && NextViseme <= LastVisemeId && std::floor(NextViseme) == NextViseme) {
@@ -52,16 +57,19 @@ void frmspeech::decide_viseme() {
         RenderScene();
     } else {
         LastViseme = NextViseme;
+        mouthAheadOfLastViseme_ = false;
         RenderScene();
         return;
     }
     LastViseme = NextViseme;
+    mouthAheadOfLastViseme_ = false;
     RenderScene();
 }
 
 void frmspeech::MovementTick() {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     const int r = static_cast<int>(9 * uniform(random_) + 1);
+    lastMovementDraw_ = r;
     if (const std::string mouth = MovementMouth(r); !mouth.empty()) {
         CurrentMouth = mouth;
         RenderScene();

@@ -12,7 +12,6 @@
 namespace morvane {
 
 namespace {
-constexpr float CameraStepSize = 1.0f;
 constexpr double DragRadiusPixels = 50.0; // a drag of this many pixels turns by about 0.79 radian
 } // namespace
 

@@ -18,8 +18,8 @@ frmspeech::MouthChangeTimer::MouthChangeTimer(frmspeech& view)
     : view_(view), framesBefore_(view.framesDrawn_), started_(std::chrono::steady_clock::now()) {}
 
 frmspeech::MouthChangeTimer::~MouthChangeTimer() {
-    // One frame only (ids 5 and 12, silence with the mouth left open) leaves the new mouth for a later
-    // frame from another source; that wait is not a cost of drawing.
+    // One frame only (silence with the mouth left open, a number that is no viseme) changes no mouth; it is
+    // not the cost of a new one.
     if (view_.framesDrawn_ - framesBefore_ == FramesPerMouthChange)
         view_.mouthCost_.Add(std::chrono::steady_clock::now() - started_);
 }

@@ -17,6 +17,7 @@
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 #include "widgets/TwipGeometry.h"
+#include "widgets/PictureButton.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -31,7 +32,6 @@ namespace morvane {
 namespace {
 
 constexpr int CameraStartUpSteps = 8;
-constexpr float CameraStepSize = 1.0f;
 constexpr int ElapsedTickMs = 1000;
 
 } // namespace
@@ -193,7 +193,7 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     ScreenResolutionTest();
     move(0, 0);
     SpeakerOn = true;
-    BackdropFile = "vsp_bg.x";
+    BackdropFile = std::string(DefaultBackdropFile);
     const QRect bar = TwipsGeometry(back_);
     SetTwipsGeometry(left_,
                      QRect(0, bar.top() + bar.height(), frmleft::DesignWidth, TwipsGeometry(left_).height()));
@@ -204,6 +204,8 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     back_->SetLabelColour("studio", FindMode("studio")->highlight);
     AppPath = ApplicationFolder();
 
+    if (SmallFonts == 0)
+        PackScriptToolbar();
     MainResized();
     if (!avatarView_->CreateView())
         return false;
@@ -229,6 +231,19 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
         onStarted();
     LeftColumnOpen = true;
     return true;
+}
+
+void MDIForm1::PackScriptToolbar() {
+    // On a large-font screen the buttons' fixed-size pictures need less room between them.
+    const struct {
+        const char* name;
+        int left;
+    } packed[] = {{"pic_cut", 90},    {"Pic_copy", 552},    {"Pic_paste", 1008},
+                  {"Image3", 1512},   {"Image2", 2244},     {"Image1", 2988},
+                  {"pic_left", 3780}, {"pic_middle", 4512}, {"pic_right", 5256}};
+    for (const auto& button : packed)
+        if (PictureButton* found = talk_->Button(QString::fromUtf8(button.name)))
+            found->move(TwipsToPixels(button.left), found->y());
 }
 
 void MDIForm1::mnuauto_Click() {

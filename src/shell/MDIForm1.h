@@ -93,6 +93,7 @@ private:
     void Restack(PanelKind toggled);
     // The panels of the left column in the current mode.
     std::vector<CollapsiblePanel*> LeftColumnPanels() const;
+    void PackScriptToolbar();
 
     QWidget* client_ = nullptr;
     frmspeech* avatarView_ = nullptr;

@@ -21,6 +21,7 @@
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
 #include "widgets/TwipGeometry.h"
 

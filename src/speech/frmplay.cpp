@@ -1,5 +1,6 @@
 #include "speech/frmplay.h"
 
+#include "widgets/DarkBackground.h"
 #include "widgets/PictureButton.h"
 #include "widgets/Twips.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 constexpr int DesignedWidth = 5505, DesignedHeight = 660;
 constexpr int EdgeTop = 15, EdgeBottom = 615;
-
-QRect TwipRect(int left, int top, int width, int height) {
-    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
-}
 
 } // namespace
 
@@ -33,16 +30,13 @@ QString StatusPictureName(TalkStatus status) {
 
 frmplay::frmplay(TalkCommands commands, QWidget* parent) : QWidget(parent), commands_(std::move(commands)) {
     setMouseTracking(true);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
-    setPalette(palette);
+    UseDarkBackground(*this);
     resize(TwipsToPixels(DesignedWidth), TwipsToPixels(DesignedHeight));
 
     auto button = [this](const char* name, const char* picture, int left) {
         auto* created = new PictureButton(QString::fromUtf8(picture), this);
         created->setObjectName(QString::fromUtf8(name));
-        created->setGeometry(TwipRect(left, 100, 885, 405));
+        created->setGeometry(TwipsToPixels(TwipRect{left, 100, 885, 405}));
         created->ShowPicture(QString::fromUtf8(picture), PictureLook::Normal);
         return created;
     };
@@ -51,7 +45,7 @@ frmplay::frmplay(TalkCommands commands, QWidget* parent) : QWidget(parent), comm
     picture2_ = button("Picture2", "start", 1980);
     image1_ = new QLabel(this);
     image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setGeometry(TwipRect(3150, 90, 975, 480));
+    image1_->setGeometry(TwipsToPixels(TwipRect{3150, 90, 975, 480}));
     SetStatus(TalkStatus::Stopped);
 
     connect(picture2_, &PictureButton::clicked, this, [this] {

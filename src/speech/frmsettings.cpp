@@ -20,10 +20,6 @@ namespace morvane {
 
 namespace {
 
-struct TwipRect {
-    int left, top, width, height;
-};
-
 constexpr int WindowWidthTwips = 5205, WindowHeightTwips = 3000;
 constexpr TwipRect VoiceLabelPlace{120, 360, 1335, 375};
 constexpr TwipRect VoiceListPlace{1560, 360, 3300, 330};
@@ -43,19 +39,18 @@ constexpr int MinimumVolume = 0, MaximumVolume = 100;
 constexpr double FontPoints = 8.25;
 const char* const InitializationTitle = "ROREze";
 
-QRect Pixels(const TwipRect& place) {
-    return {TwipsToPixels(place.left), TwipsToPixels(place.top), TwipsToPixels(place.width),
-            TwipsToPixels(place.height)};
-}
-
 int Rounded(double value) {
     return static_cast<int>(std::lround(value));
 }
 
-// A stale settings file may name an entry that no longer exists: it falls back to the first one.
-int IndexWithin(double saved, int count) {
+// A stale settings file may name an entry that no longer exists: it gets what a first start would have
+// chosen, not entry 0 (of the formats, 8 kHz 8-bit mono: the worst sound on offer).
+int IndexWithin(double saved, int count, double firstStart) {
     const int index = Rounded(saved);
-    return index >= 0 && index < count ? index : 0;
+    if (index >= 0 && index < count)
+        return index;
+    const int fallback = Rounded(firstStart);
+    return fallback >= 0 && fallback < count ? fallback : 0;
 }
 
 } // namespace
@@ -79,12 +74,12 @@ void frmsettings::CreateControls() {
     auto label = [this](const char* caption, const char* name, const TwipRect& place) {
         auto* control = new QLabel(QString::fromUtf8(caption), this);
         control->setObjectName(QString::fromUtf8(name));
-        control->setGeometry(Pixels(place));
+        control->setGeometry(TwipsToPixels(place));
     };
     auto list = [this](const char* name, const TwipRect& place) {
         auto* control = new QComboBox(this);
         control->setObjectName(QString::fromUtf8(name));
-        control->setGeometry(Pixels(place));
+        control->setGeometry(TwipsToPixels(place));
         control->setEditable(false);
         return control;
     };
@@ -97,7 +92,7 @@ void frmsettings::CreateControls() {
 
     command1_ = new QPushButton(QStringLiteral("OK"), this);
     command1_->setObjectName(QStringLiteral("Command1"));
-    command1_->setGeometry(Pixels(OkButtonPlace));
+    command1_->setGeometry(TwipsToPixels(OkButtonPlace));
     command1_->setDefault(true);
     connect(command1_, &QPushButton::clicked, this, &QWidget::hide);
 
@@ -106,7 +101,7 @@ void frmsettings::CreateControls() {
         control->setObjectName(QString::fromUtf8(name));
         control->setToolTip(QString::fromUtf8(tip));
         control->setRange(minimum, maximum);
-        control->setGeometry(Pixels(place));
+        control->setGeometry(TwipsToPixels(place));
         return control;
     };
     rateSldr_ = slider("RateSldr", "Changes voice playback rate", MinimumRate, MaximumRate, RateSliderPlace);
@@ -115,10 +110,10 @@ void frmsettings::CreateControls() {
 
     // The speak flags, mirrored for show: nothing reads these boxes.
     auto* frame = new QGroupBox(QStringLiteral("Speak Flags"), this);
-    frame->setGeometry(Pixels(SpeakFlagsFramePlace));
+    frame->setGeometry(TwipsToPixels(SpeakFlagsFramePlace));
     frame->setVisible(false);
     auto* others = new QWidget(this);
-    others->setGeometry(Pixels(HiddenFlagsPlace));
+    others->setGeometry(TwipsToPixels(HiddenFlagsPlace));
     auto flag = [](QWidget* owner, const char* caption, const char* name, int row) {
         auto* box = new QCheckBox(QString::fromUtf8(caption), owner);
         box->setObjectName(QString::fromUtf8(name));
@@ -148,7 +143,7 @@ bool frmsettings::ld_set() {
     }
     for (const SpObjectToken& voice : voices.items())
         voiceCB_->addItem(voice.GetDescription(0));
-    voiceCB_->setCurrentIndex(IndexWithin(SavedVoiceIndex, voiceCB_->count()));
+    voiceCB_->setCurrentIndex(IndexWithin(SavedVoiceIndex, voiceCB_->count(), DefaultVoiceIndex));
     if (const SpeechResult chosen = ApplyVoice(); !chosen) {
         ShowInitializationError(chosen.description());
         return false;
@@ -162,13 +157,14 @@ bool frmsettings::ld_set() {
     Voice_->SetVolume(Rounded(SavedVolume));
     volumeSldr_->setValue(Voice_->Volume());
 
-    formatCB_->setCurrentIndex(IndexWithin(SavedFormatIndex, formatCB_->count()));
+    formatCB_->setCurrentIndex(IndexWithin(SavedFormatIndex, formatCB_->count(), DefaultFormatIndex));
     (void)ApplyFormat();
 
     const AudioOutputListing outputs = DescribeAudioOutputs(Voice_->GetAudioOutputs(QString(), QString()));
     audioOutputCB_->addItems(outputs.entries);
     audioOutputCB_->setEnabled(outputs.enabled);
-    audioOutputCB_->setCurrentIndex(IndexWithin(SavedOutputIndex, audioOutputCB_->count()));
+    audioOutputCB_->setCurrentIndex(
+        IndexWithin(SavedOutputIndex, audioOutputCB_->count(), DefaultOutputIndex));
     (void)ApplyOutput();
 
     SpeakFlags = DefaultSpeakFlags;

@@ -1,5 +1,7 @@
 #include "speech/frmtalk.h"
 
+#include "widgets/DarkBackground.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
 #include "widgets/Twips.h"
 
@@ -33,34 +35,25 @@ constexpr ButtonPlace Buttons[] = {
     {"pic_right", "align_right", 6975, 90, 885, 405},
 };
 
-QRect TwipRect(int left, int top, int width, int height) {
-    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
-}
-
 } // namespace
 
 frmtalk::frmtalk(SpeechCommands commands, QWidget* parent) : QWidget(parent), commands_(std::move(commands)) {
     setWindowTitle(QStringLiteral("Speech"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0x40, 0x40, 0x40));
-    setPalette(palette);
+    UseDarkBackground(*this);
     resize(TwipsToPixels(DesignedWidth), TwipsToPixels(DesignedHeight));
 
-    text1_ = new QTextEdit(this);
+    text1_ = new LimitedTextEdit(MaxScriptLength, this);
     text1_->setObjectName(QStringLiteral("Text1"));
-    text1_->setAcceptRichText(false);
     text1_->setLineWrapMode(QTextEdit::NoWrap);
     text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text1_->setFont(QFont(QStringLiteral("Liberation Sans"), 8)); // the metric twin of Arial
-    text1_->setGeometry(TwipRect(TextLeft, TextTop, TextWidth, TextHeight));
-    connect(text1_, &QTextEdit::textChanged, this, &frmtalk::KeepWithinLimit);
+    text1_->setGeometry(TwipsToPixels(TwipRect{TextLeft, TextTop, TextWidth, TextHeight}));
 
     for (const ButtonPlace& place : Buttons) {
         auto* button = new PictureButton(QString::fromUtf8(place.picture), this);
         button->setObjectName(QString::fromUtf8(place.name));
-        button->setGeometry(TwipRect(place.left, place.top, place.width, place.height));
+        button->setGeometry(TwipsToPixels(TwipRect{place.left, place.top, place.width, place.height}));
         button->ShowPicture(QString::fromUtf8(place.picture), PictureLook::Normal);
     }
     picLeft_ = Button(QStringLiteral("pic_left"));
@@ -79,7 +72,7 @@ frmtalk::frmtalk(SpeechCommands commands, QWidget* parent) : QWidget(parent), co
 
     picture8_ = new QLabel(this);
     picture8_->setObjectName(QStringLiteral("Picture8"));
-    picture8_->setGeometry(TwipRect(4230, 225, 105, 165));
+    picture8_->setGeometry(TwipsToPixels(TwipRect{4230, 225, 105, 165}));
     picture8_->setStyleSheet(QStringLiteral("background: black;"));
     picture8_->hide();
 }
@@ -94,21 +87,6 @@ QString frmtalk::Script() const {
 
 bool frmtalk::IsBusyMarkShown() const {
     return !picture8_->isHidden();
-}
-
-void frmtalk::KeepWithinLimit() {
-    const QString text = text1_->toPlainText();
-    if (text.size() <= MaxScriptLength)
-        return;
-    // Text beyond the limit is refused as a text box with that limit refuses it: the end is cut off.
-    QTextCursor cursor = text1_->textCursor();
-    const int position = std::min<int>(cursor.position(), MaxScriptLength);
-    const QSignalBlocker blocker(text1_);
-    text1_->setPlainText(text.left(MaxScriptLength));
-    Align(static_cast<Alignment>(alignment_));
-    cursor = text1_->textCursor();
-    cursor.setPosition(position);
-    text1_->setTextCursor(cursor);
 }
 
 void frmtalk::StartClicked() {
@@ -150,7 +128,7 @@ void frmtalk::CopyClicked() {
 }
 
 void frmtalk::PasteClicked() {
-    text1_->textCursor().insertText(QApplication::clipboard()->text());
+    (void)text1_->InsertLimited(QApplication::clipboard()->text());
 }
 
 void frmtalk::Align(Alignment alignment) {

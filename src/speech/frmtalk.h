@@ -7,10 +7,10 @@
 #include <QWidget>
 
 class QLabel;
-class QTextEdit;
 
 namespace morvane {
 
+class LimitedTextEdit;
 class PictureButton;
 
 class frmtalk : public QWidget {
@@ -22,7 +22,7 @@ public:
 
     explicit frmtalk(SpeechCommands commands, QWidget* parent = nullptr);
 
-    QTextEdit* Text1() const { return text1_; }
+    LimitedTextEdit* Text1() const { return text1_; }
     QString Script() const;
     int TextAlignment() const { return alignment_; }
     bool IsBusyMarkShown() const;
@@ -40,10 +40,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void KeepWithinLimit();
-
     SpeechCommands commands_;
-    QTextEdit* text1_ = nullptr;
+    LimitedTextEdit* text1_ = nullptr;
     QLabel* picture8_ = nullptr; // busy mark
     PictureButton* picLeft_ = nullptr;
     PictureButton* picMiddle_ = nullptr;

@@ -23,7 +23,9 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     emit hovered();
-    QLabel::mouseMoveEvent(event);
+    // The move ends here: passed on, it would reach the strip the button stands on, whose own move
+    // handler puts every button back to its normal look.
+    event->accept();
 }
 
 void PictureButton::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 // happens here and nowhere else.
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 
 namespace morvane {
@@ -19,6 +20,16 @@ inline int TwipsToPixels(int twips) {
 }
 inline int PixelsToTwips(int pixels) {
     return qRound(pixels * TwipsPerInch / ScreenDotsPerInch());
+}
+
+// A control's place as designed: left, top, width and height in twips.
+struct TwipRect {
+    int left, top, width, height;
+};
+
+inline QRect TwipsToPixels(const TwipRect& place) {
+    return {TwipsToPixels(place.left), TwipsToPixels(place.top), TwipsToPixels(place.width),
+            TwipsToPixels(place.height)};
 }
 
 } // namespace morvane

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -136,71 +137,93 @@ TEST_F(AvatarView, EveryCodeShowsItsOwnMouthAndOtherCodesNone) {
     EXPECT_NE(ChannelDistance(centre, {255, 255, 255}), 0); // the head is there
 }
 
-TEST_F(AvatarView, LipSyncFollowsTheVisemeTable) {
+TEST_F(AvatarView, LipSyncFollowsTheVisemeTableAndShowsEveryNewMouthAtOnce) {
     Create();
+    // The mouth a frame shows is the one enabled before it is drawn (the enabled frame changes after).
+    std::string enabled = CurrentMouth, shownByLastFrame;
+    view_->SetFrameObserver([&] {
+        shownByLastFrame = enabled;
+        enabled = EnabledMouths().size() == 1 ? std::string(MouthFrameTable[EnabledMouths()[0]].code) : "";
+    });
     struct Step {
         float viseme;
         bool mouthClosed;
         std::string mouth;
         int frames;
         float lastViseme;
+        std::string shown; // by the last frame drawn, when one was drawn
     };
     // From LastViseme 0 and mouth "mo".
     const Step steps[] = {
-        {0, false, "mo", 0, 0},                               // same as the last: nothing
-        {3, false, "m3", 2, 3},       {3, false, "m3", 0, 3}, // a repeat does nothing
-        {5, false, "m5", 1, 3},       {5, false, "m5", 1, 3}, // 5 is handled again, one frame each
-        {12, false, "m12", 1, 3},     {21, false, "m21", 2, 21},
-        {0, false, "m21", 1, 0},                             // silence without Mouth Closed keeps the mouth
-        {6, false, "m6", 2, 6},       {0, true, "mo", 2, 0}, // with Mouth Closed it closes
-        {22, false, "mo", 1, 22},     {-1, false, "mo", 1, -1}, // not a viseme: only LastViseme
-        {2.5f, false, "mo", 1, 2.5f},
+        {0, false, "mo", 0, 0, ""}, // same as the last: nothing
+        {3, false, "m3", 2, 3, "m3"},
+        {3, false, "m3", 0, 3, ""}, // a repeat does nothing
+        {5, false, "m5", 2, 3, "m5"},
+        {5, false, "m5", 2, 3, "m5"}, // 5 is handled again
+        {12, false, "m12", 2, 3, "m12"},
+        {12, false, "m12", 2, 3, "m12"},
+        {3, false, "m3", 2, 3, "m3"}, // the viseme before them comes back: so does its mouth
+        {3, false, "m3", 0, 3, ""},   // and from then on a repeat does nothing again
+        {21, false, "m21", 2, 21, "m21"},
+        {0, false, "m21", 1, 0, "m21"}, // silence without Mouth Closed keeps the mouth
+        {6, false, "m6", 2, 6, "m6"},
+        {0, true, "mo", 2, 0, "mo"}, // with Mouth Closed it closes
+        {22, false, "mo", 1, 22, "mo"},
+        {-1, false, "mo", 1, -1, "mo"}, // not a viseme: only LastViseme
+        {2.5f, false, "mo", 1, 2.5f, "mo"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.viseme);
         MouthClosed = step.mouthClosed;
         NextViseme = step.viseme;
         const int before = view_->FramesDrawn();
+        shownByLastFrame.clear();
         view_->decide_viseme();
         EXPECT_EQ(CurrentMouth, step.mouth);
         EXPECT_EQ(view_->FramesDrawn() - before, step.frames);
         EXPECT_EQ(LastViseme, step.lastViseme);
+        EXPECT_EQ(shownByLastFrame, step.shown);
     }
+    view_->SetFrameObserver(nullptr);
 }
 
 TEST_F(AvatarView, MovementsComeFromTheTableInTheSameOrderEveryRunAndEndClosed) {
+    // The mouth each draw r shows first; a draw without a movement goes straight back to "mo".
+    const std::map<int, std::string> movementTable{{1, "mo"}, {2, "mo"}, {3, "mbh"}, {4, "mbs"}, {5, "mr"},
+                                                   {6, "ml"}, {7, "m1"}, {8, "mo"},  {9, "mo"}};
     // The first frame of each tick shows its draw (paints may come later, while events run).
     auto ticks = [&] {
-        std::vector<std::string> shown;
+        std::vector<int> draws;
+        std::string firstShown;
         bool tickStarted = false;
         view_->SetFrameObserver([&] {
             if (tickStarted)
-                shown.push_back(CurrentMouth);
+                firstShown = CurrentMouth;
             tickStarted = false;
         });
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 90; ++i) {
             tickStarted = true;
             view_->MovementTick();
+            const int r = view_->LastMovementDraw();
+            draws.push_back(r);
+            if (!movementTable.count(r)) {
+                ADD_FAILURE() << "draw " << r << " is outside 1 to 9";
+                continue;
+            }
+            EXPECT_EQ(firstShown, movementTable.at(r)) << "draw " << r;
             EXPECT_EQ(CurrentMouth, "mo"); // every tick ends closed
         }
         view_->SetFrameObserver(nullptr);
-        return shown;
+        return draws;
     };
     Create();
-    const std::vector<std::string> first = ticks();
+    const std::vector<int> first = ticks();
     view_.reset();
     Create();
-    const std::vector<std::string> second = ticks();
-    EXPECT_EQ(first, second);
-    ASSERT_EQ(first.size(), 40u);
-    const std::set<std::string> shownByTicks{"mbh", "mbs", "mr", "ml", "m1", "mo"};
-    const auto movements = std::count_if(first.begin(), first.end(), [&](const std::string& mouth) {
-        EXPECT_TRUE(shownByTicks.count(mouth)) << mouth;
-        return mouth != "mo";
-    });
-    // Five of nine draws move: out of 40 ticks far more than none and fewer than all.
-    EXPECT_GT(movements, 5);
-    EXPECT_LT(movements, 40);
+    const std::vector<int> second = ticks();
+    EXPECT_EQ(first, second) << "the draws repeat from run to run";
+    // Every row of the table was met.
+    EXPECT_EQ(std::set<int>(first.begin(), first.end()).size(), movementTable.size());
 
     EXPECT_FALSE(view_->IsMovementTimerActive());
     ShowMovements = true;
@@ -261,6 +284,31 @@ TEST_F(AvatarView, DragRotatesTheAvatarAndResetPutsItBack) {
     view_->frnt_view();
     EXPECT_EQ(view_->AvatarRootFrame()->GetMatrix(), MatrixTranslation(-2, -8, 0));
     EXPECT_EQ(CameraY, 1.0f); // Reset leaves the camera
+}
+
+TEST_F(AvatarView, ARebuildAfterARotationPutsTheAvatarBackAndKeepsTheCameraAndTheMouth) {
+    Create();
+    RotateMode = true;
+    view_->ViewMouseDown(100, 100);
+    view_->ViewMouseMove(130, 90, Qt::LeftButton);
+    view_->ViewMouseUp();
+    ASSERT_NE(view_->AvatarRootFrame()->GetMatrix(), MatrixTranslation(-2, -8, 0));
+    view_->MoveUp();
+    view_->MoveLeft();
+    CurrentMouth = "m7";
+    view_->RenderScene();
+    Matrix4 cameraBefore;
+    Device3D->GetTransform(d3d::D3DTS_VIEW, cameraBefore);
+
+    BackdropFile = std::string(SecondBackdropFile);
+    view_->load_start();
+    EXPECT_EQ(view_->AvatarRootFrame()->GetMatrix(), MatrixTranslation(-2, -8, 0));
+    EXPECT_EQ((Vector3{CameraX, CameraY, CameraZ}), (Vector3{-1, 1, -14}));
+    Matrix4 cameraAfter;
+    Device3D->GetTransform(d3d::D3DTS_VIEW, cameraAfter);
+    EXPECT_EQ(cameraAfter, cameraBefore);
+    EXPECT_EQ(CurrentMouth, "m7");
+    EXPECT_EQ(EnabledMouths(), std::vector<int>{7});
 }
 
 TEST_F(AvatarView, ResizingTheViewKeepsTheProjectionInProportion) {

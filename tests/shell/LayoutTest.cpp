@@ -13,6 +13,7 @@
 #include "speech/frmplay.h"
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
 #include "widgets/TwipGeometry.h"
 

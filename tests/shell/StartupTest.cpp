@@ -4,7 +4,9 @@
 #include "avatar_view/AvatarState.h"
 #include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
+#include "device/D3DConstants.h"
 #include "device/D3DInit.h"
+#include "device/D3DUtil.h"
 #include "device/DeviceFaults.h"
 #include "panels/frmcamera.h"
 #include "panels/frmnewt.h"
@@ -20,13 +22,21 @@
 #include "support/MonitorRecorder.h"
 #include "widgets/PictureButton.h"
 #include <QSlider>
+#include "widgets/LimitedTextEdit.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 namespace morvane {
@@ -47,8 +57,19 @@ protected:
 TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     MDIForm1 form;
     form.show();
+    // Every frame with the camera it was drawn with; paints may add frames at -22 and -14, never between.
+    // (Until the first step, the default scene's own view is in place.)
+    std::vector<float> cameraOfFrames;
+    form.AvatarView()->SetFrameObserver([&] {
+        Matrix4 view;
+        Device3D->GetTransform(d3d::D3DTS_VIEW, view);
+        if (CameraZ != -22.0f)
+            EXPECT_EQ(view, MatrixLookAtLH({CameraX, CameraY, CameraZ}, {0, 0, 0}, {0, 1, 0})) << CameraZ;
+        cameraOfFrames.push_back(CameraZ);
+    });
     bool started = false;
     ASSERT_TRUE(form.StartUp([&] { started = true; }));
+    form.AvatarView()->SetFrameObserver(nullptr);
     EXPECT_TRUE(started);
     EXPECT_EQ(form.windowTitle(), "Morvane");
     EXPECT_EQ(CameraZ, -14.0f);
@@ -56,9 +77,18 @@ TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     EXPECT_TRUE(LeftColumnOpen);
     EXPECT_TRUE(SpeakerOn);
     EXPECT_FALSE(Talking);
-    ASSERT_NE(form.AvatarView(), nullptr);
     EXPECT_TRUE(form.AvatarView()->IsSceneReady());
-    EXPECT_GE(form.AvatarView()->FramesDrawn(), 9); // the rig's first frame and the eight camera steps
+
+    ASSERT_FALSE(cameraOfFrames.empty());
+    EXPECT_EQ(cameraOfFrames.front(), -22.0f) << "the rig's first frame, before the camera moves";
+    const auto firstStep = std::find(cameraOfFrames.begin(), cameraOfFrames.end(), -21.0f);
+    ASSERT_NE(firstStep, cameraOfFrames.end());
+    EXPECT_TRUE(std::all_of(cameraOfFrames.begin(), firstStep, [](float z) { return z == -22.0f; }));
+    const std::vector<float> steps(firstStep,
+                                   firstStep + std::min<std::ptrdiff_t>(8, cameraOfFrames.end() - firstStep));
+    EXPECT_EQ(steps, (std::vector<float>{-21, -20, -19, -18, -17, -16, -15, -14})) << "one frame per step";
+    EXPECT_TRUE(std::all_of(firstStep + 8, cameraOfFrames.end(), [](float z) { return z == -14.0f; }));
+
     ASSERT_NE(form.AudioSettings()->Voice(), nullptr);
     EXPECT_FALSE(form.AudioSettings()->isVisible());
     EXPECT_TRUE(log_->messages.empty());
@@ -188,6 +218,68 @@ TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {
     form.mnuExit_Click();
     EXPECT_EQ(asked, 1);
     EXPECT_NE(Device3D, nullptr);
+}
+
+// Runs the program's own event loop until something ends it (or a time limit does, with 99).
+int RunUntilTheProgramEnds(const std::function<void()>& first) {
+    QTimer::singleShot(0, qApp, first);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    limit.start(15000);
+    return QCoreApplication::exec();
+}
+
+TEST_F(Startup, ExitAnsweredYesStopsTheTalkReleasesTheSceneAndEndsTheProgram) {
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    form.SetSpeechCommands({[] {}, [] {}, [] {}});
+    form.ScriptEditor()->Text1()->setPlainText(QStringLiteral("Hello there"));
+    form.mnuauto_Click();
+    ASSERT_TRUE(Talking);
+    ASSERT_TRUE(form.IsElapsedTimerRunning());
+
+    // The real question box, answered with a click on Yes.
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    });
+    answer.start(20);
+    EXPECT_EQ(RunUntilTheProgramEnds([&] { form.findChild<QAction*>(QStringLiteral("mnuExit"))->trigger(); }),
+              0);
+    EXPECT_EQ(text, "Exit Morvane ?");
+    EXPECT_EQ(title, "Message from Morvane");
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_FALSE(Talking);
+    EXPECT_FALSE(form.IsElapsedTimerRunning());
+    EXPECT_EQ(Device3D, nullptr) << "the scene is released";
+}
+
+TEST_F(Startup, TheMainWindowsCloseBoxEndsTheProgramAtOnceWithoutTheQuestion) {
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    int asked = 0;
+    form.SetExitQuestion([&] {
+        ++asked;
+        return true;
+    });
+    // As the window system asks: a close request on the window itself.
+    EXPECT_EQ(RunUntilTheProgramEnds([&] { form.windowHandle()->close(); }), 0);
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(Startup, TalkCommandsDriveTheVoiceTheStatusAndTheElapsedTime) {

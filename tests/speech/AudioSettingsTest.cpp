@@ -114,7 +114,7 @@ TEST_F(AudioSettings, AFirstStartFillsTheListsAndGivesTheVoiceTheDefaults) {
     EXPECT_TRUE(log_->messages.empty());
 }
 
-TEST_F(AudioSettings, SavedValuesAreRoundedReadBackFromTheVoiceOrFallBackToTheFirstEntry) {
+TEST_F(AudioSettings, SavedValuesAreRoundedReadBackFromTheVoiceOrFallBackToTheFirstStartDefaults) {
     struct Case {
         const char* what;
         double voice, rate, volume, format, output;
@@ -124,8 +124,10 @@ TEST_F(AudioSettings, SavedValuesAreRoundedReadBackFromTheVoiceOrFallBackToTheFi
         {"in range, rounded", 1.4, -3.4, 41.6, 2.6, 0.2, 1, -3, 42, 7, 0},
         {"the slowest rate the panel offers", 0, -20, 0, 35, 0, 0, -20, 0, 39, 0},
         {"beyond what the voice accepts", 0, -35, 180, 0, 0, 0, -20, 100, 4, 0},
-        {"stale indexes", 100000, 12, 50, 36, 3, 0, 10, 50, 4, 0},
-        {"negative indexes", -1, 0, 100, -2, -1, 0, 0, 100, 4, 0},
+        // Not entry 0 of the formats (8 kHz 8-bit mono) but 22 kHz 16-bit mono, as on a first start.
+        {"stale indexes", 100000, 12, 50, 36, 3, 0, 10, 50, 22, 0},
+        {"negative indexes", -1, 0, 100, -2, -1, 0, 0, 100, 22, 0},
+        {"just past the end", 0, 0, 100, 35.5, 1, 0, 0, 100, 22, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +225,39 @@ TEST_F(AudioSettings, TheSpeechCommandsMoveThroughTheirFourStatesAsAListenerHear
     mark = recorder_->position();
     EXPECT_TRUE(WaitFor([&] { return HeardSince(mark); }, 3000)) << "a Start after Stop stayed silent";
     EXPECT_TRUE(WaitFor([&] { return !window->IsSpeaking(); }, 10000)) << "EndStream clears Speaking";
+}
+
+TEST_F(AudioSettings, AStartTheVoiceRefusesLeavesSpeakingFalseAndThePauseAsItWas) {
+    bool refusing = false;
+    SpVoiceOptions options;
+    options.audioOutputs = [this] { return QList<QAudioDevice>{sink_->device()}; };
+    options.refuseSpeak = [&]() -> std::optional<SpeechFailure> {
+        if (!refusing)
+            return std::nullopt;
+        return SpeechFailure{SpeechErrorKind::InvalidArgument, QStringLiteral("refused")};
+    };
+    frmsettings window(nullptr, options);
+    ASSERT_TRUE(window.ld_set());
+    SpeechText = LongScript.toStdString();
+    window.start_speech();
+    ASSERT_TRUE(window.IsSpeaking());
+
+    // Speaking, not paused: the restart is refused.
+    refusing = true;
+    window.start_speech();
+    EXPECT_FALSE(window.IsSpeaking());
+    EXPECT_FALSE(SpeechPaused);
+    refusing = false;
+    window.stop_speech();
+    refusing = true;
+
+    // Paused while idle: the Speak before the Resume is refused, and the pause stays.
+    SpeechPaused = true;
+    window.start_speech();
+    EXPECT_FALSE(window.IsSpeaking());
+    EXPECT_TRUE(SpeechPaused);
+    SpeechPaused = false;
+    EXPECT_TRUE(log_->messages.empty()) << "nothing is shown";
 }
 
 TEST_F(AudioSettings, VisemesReachTheMouthAndAVoiceSwitchInTheScriptMovesTheVoiceList) {

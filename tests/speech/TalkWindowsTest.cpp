@@ -3,12 +3,16 @@
 #include "speech/frmplay.h"
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QTextEdit>
+
+#include <functional>
 
 namespace morvane {
 namespace {
@@ -28,12 +32,50 @@ protected:
     }
 };
 
-TEST_F(TalkWindows, ScriptStopsAt2024Characters) {
+// The limit refuses what does not fit, wherever the cursor is: typing and pasting insert only what fits,
+// at the cursor, nothing already in the script is lost, and undo takes the insertion back.
+TEST_F(TalkWindows, TheScriptsLimitRefusesWhatDoesNotFitAndNeverDeletes) {
     frmtalk talk({});
-    talk.Text1()->insertPlainText(QString(2000, 'a'));
-    talk.Text1()->insertPlainText(QString(100, 'b'));
-    EXPECT_EQ(talk.Script().size(), frmtalk::MaxScriptLength);
-    EXPECT_TRUE(talk.Script().startsWith(QString(2000, 'a')));
+    talk.show();
+    LimitedTextEdit* box = talk.Text1();
+    QApplication::clipboard()->setText(QStringLiteral("0123456789"));
+    auto script = [](int length) { return QString(1000, 'a') + QString(length - 1000, 'z'); };
+    auto type = [box](const char* keys) {
+        return [box, keys] { QTest::keyClicks(box, QString::fromUtf8(keys)); };
+    };
+    const struct Case {
+        const char* what;
+        int length, from, to; // the script's length, and the selection (the cursor when empty)
+        std::function<void()> insert;
+        QString inserted;
+    } cases[] = {
+        {"typing at the start, two short", 2022, 0, 0, type("XYZ"), "XY"},
+        {"typing in the middle, two short", 2022, 1000, 1000, type("mno"), "mn"},
+        {"typing at the start of a full script", 2024, 0, 0, type("XY"), ""},
+        {"typing in the middle of a full script", 2024, 1000, 1000, type("XY"), ""},
+        {"Enter in a full script", 2024, 1000, 1000, [box] { QTest::keyClick(box, Qt::Key_Return); }, ""},
+        {"typing over a selection", 2024, 10, 12, type("QRS"), "QR"},
+        {"a paste larger than the room", 2020, 500, 500,
+         [box] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }, "0123"},
+        {"the paste button over a selection", 2020, 500, 503,
+         [&talk] { QTest::mouseClick(talk.Button(QStringLiteral("Pic_paste")), Qt::LeftButton); }, "0123456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = script(c.length);
+        box->setPlainText(before); // a fresh undo history
+        box->setFocus();
+        Select(talk, c.from, c.to);
+        c.insert();
+        QString expected = before;
+        expected.replace(c.from, c.to - c.from, c.inserted);
+        EXPECT_EQ(talk.Script(), expected);
+        EXPECT_LE(talk.Script().size(), frmtalk::MaxScriptLength);
+
+        for (int undo = 0; undo < 10 && box->document()->isUndoAvailable(); ++undo)
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(talk.Script(), before) << "undo took the insertion back";
+    }
 }
 
 TEST_F(TalkWindows, ClipboardButtonsPutPlainTextAndEmptyTheClipboardFirst) {
@@ -111,23 +153,42 @@ TEST_F(TalkWindows, TextBoxFollowsTheEditorsWidthOnly) {
     EXPECT_EQ(talk.Text1()->height(), height);
 }
 
-TEST_F(TalkWindows, TalkBarButtonsLightUpAndRunTheTalkCommands) {
+// Real pointer moves: over a button it lights up (and the strip under it must not undo that); over the
+// strip outside the buttons all three go back to normal.
+TEST_F(TalkWindows, TalkBarButtonsLightUpUnderThePointerAndRunTheTalkCommands) {
     std::vector<std::string> calls;
     frmplay bar({[&] { calls.push_back("start"); }, [&] { calls.push_back("pause"); },
                  [&] { calls.push_back("stop"); }});
-    emit bar.StartButton()->hovered();
-    emit bar.StopButton()->hovered();
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    auto looks = [&] {
+        return std::vector<PictureLook>{bar.StopButton()->Look(), bar.PauseButton()->Look(),
+                                        bar.StartButton()->Look()};
+    };
+    // The pointer is moved on the X server; its motion comes back as events, which are let run.
+    auto moveTo = [](QWidget* widget, QPoint position) {
+        QTest::mouseMove(widget, position);
+        ProcessEvents(100);
+    };
+    using enum PictureLook;
+    moveTo(&bar, QPoint(2, bar.height() / 2)); // the strip, before any hover: nothing to undo
+    EXPECT_FALSE(bar.HoverFlag());
+    moveTo(bar.StartButton(), bar.StartButton()->rect().center());
     EXPECT_TRUE(bar.HoverFlag());
-    EXPECT_EQ(bar.StartButton()->Look(), PictureLook::Highlighted);
-    EXPECT_EQ(bar.StopButton()->Look(), PictureLook::Highlighted);
-    EXPECT_EQ(bar.PauseButton()->Look(), PictureLook::Normal);
-    bar.StripHovered();
-    for (PictureButton* button : {bar.StartButton(), bar.PauseButton(), bar.StopButton()})
-        EXPECT_EQ(button->Look(), PictureLook::Normal);
+    EXPECT_EQ(looks(), (std::vector<PictureLook>{Normal, Normal, Highlighted}));
+    EXPECT_EQ(bar.StartButton()->PictureName(), QStringLiteral("start"));
+    moveTo(bar.StartButton(), bar.StartButton()->rect().center() + QPoint(3, 1));
+    EXPECT_EQ(looks(), (std::vector<PictureLook>{Normal, Normal, Highlighted}))
+        << "a second move keeps it lit";
+    moveTo(bar.PauseButton(), bar.PauseButton()->rect().center());
+    EXPECT_EQ(bar.PauseButton()->Look(), Highlighted);
+    moveTo(bar.StopButton(), bar.StopButton()->rect().center());
+    EXPECT_EQ(bar.StopButton()->Look(), Highlighted);
+    moveTo(&bar, QPoint(bar.width() - 2, bar.height() / 2));
+    EXPECT_EQ(looks(), (std::vector<PictureLook>{Normal, Normal, Normal}));
 
-    emit bar.StartButton()->clicked();
-    emit bar.PauseButton()->clicked();
-    emit bar.StopButton()->clicked();
+    for (PictureButton* button : {bar.StartButton(), bar.PauseButton(), bar.StopButton()})
+        QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "pause", "stop"}));
 
     for (TalkStatus status : {TalkStatus::Talking, TalkStatus::Paused, TalkStatus::Stopped}) {

@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace morvane {
 
@@ -46,6 +47,8 @@ struct SpVoiceOptions {
     std::function<QList<QAudioDevice>()> audioOutputs;
     // How much earlier than their sound the stream's events are raised (a device adds its clock's margin).
     int eventLeadMilliseconds = 10;
+    // Tests: a failure returned here makes Speak fail with it, as a service that refuses a text does.
+    std::function<std::optional<SpeechFailure>()> refuseSpeak;
 };
 
 class SpVoice : public QObject {
