@@ -25,7 +25,8 @@ inline std::string BackdropFile = std::string(DefaultBackdropFile);
 inline bool ScreenOn = false;
 inline bool SpeakerOn = false;
 inline bool ViewMaximized = false;
-inline int BackdropIndex = 0; // which backdrop the Scene panel marks: 0 std::string(DefaultBackdropFile), 1 "mv_bg1.x"
+inline int BackdropIndex =
+    0; // which backdrop the Scene panel marks: 0 std::string(DefaultBackdropFile), 1 "mv_bg1.x"
 
 // Back to the start values (between tests).
 inline void ResetAvatarState() {

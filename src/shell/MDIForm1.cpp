@@ -16,8 +16,8 @@
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
-#include "widgets/TwipGeometry.h"
 #include "widgets/PictureButton.h"
+#include "widgets/TwipGeometry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

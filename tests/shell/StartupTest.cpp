@@ -20,9 +20,9 @@
 #include "speech/voice/SpVoice.h"
 #include "support/GLTestSupport.h"
 #include "support/MonitorRecorder.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
 #include <QSlider>
-#include "widgets/LimitedTextEdit.h"
 
 #include <QAbstractButton>
 #include <QAction>
