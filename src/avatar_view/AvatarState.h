@@ -21,6 +21,12 @@ inline float LastViseme = 0;
 inline bool MouthClosed = false;
 inline bool ShowMovements = false;
 inline std::string BackdropFile = std::string(DefaultBackdropFile);
+// The view's switches: the scene shows, the voice is not muted, the view fills the main window.
+inline bool ScreenOn = false;
+inline bool SpeakerOn = false;
+inline bool ViewMaximized = false;
+inline int BackdropIndex =
+    0; // which backdrop the Scene panel marks: 0 std::string(DefaultBackdropFile), 1 "mv_bg1.x"
 
 // Back to the start values (between tests).
 inline void ResetAvatarState() {
@@ -31,6 +37,7 @@ inline void ResetAvatarState() {
     NextViseme = LastViseme = 0;
     MouthClosed = ShowMovements = false;
     BackdropFile = std::string(DefaultBackdropFile);
+    BackdropIndex = 0;
 }
 
 } // namespace morvane

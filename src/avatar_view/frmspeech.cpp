@@ -49,6 +49,15 @@ frmspeech::~frmspeech() {
         ReleaseDeviceGlobals();
 }
 
+void frmspeech::Cleanup() {
+    SceneReady = false;
+    AvatarRoot.reset();
+    SceneRoot.reset();
+    HeadFrame.reset();
+    BackdropFrame.reset();
+    MouthFrames = {};
+}
+
 bool frmspeech::CreateView() {
     show();
     QCoreApplication::processEvents();

@@ -58,6 +58,9 @@ public:
     void ViewMouseMove(double x, double y, Qt::MouseButtons buttons);
     void ViewMouseUp();
 
+    // Drops the scene graph (every frame and mesh of the rig); textures stay in their cache.
+    void Cleanup();
+
     // Read access for tests and tools.
     DeviceWindow* View() const { return view_; }
     const std::shared_ptr<CD3DFrame>& SceneRootFrame() const { return SceneRoot; }

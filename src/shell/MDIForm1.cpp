@@ -1,12 +1,14 @@
 #include "shell/MDIForm1.h"
 
 #include "avatar_view/AvatarState.h"
+#include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
 #include "device/D3DInit.h"
 #include "device/MediaDir.h"
 #include "help/FrmHelp.h"
 #include "help/frmabout.h"
 #include "panels/CollapsiblePanel.h"
+#include "panels/frmnewt.h"
 #include "shell/LayoutTable.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
@@ -87,6 +89,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     settings_ = new frmsettings(this);
     settings_->hide();
     CreatePanels();
+    CreateViewFrame();
     elapsedTimer_.setInterval(ElapsedTickMs);
     connect(&elapsedTimer_, &QTimer::timeout, count_, &frmcount::Tick);
     CreateMenus();
@@ -238,6 +241,7 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     if (!avatarView_->CreateView())
         return false;
     repo();
+    static_cast<frmnewt*>(Panel(PanelKind::Scene))->ShowMarker(0);
     CurrentMode = "studio";
     st_mode();
     QCoreApplication::processEvents();
@@ -283,6 +287,7 @@ void MDIForm1::mnuauto_Click() {
     elapsedTimer_.start();
     Talking = true;
     play_->SetStatus(TalkStatus::Talking);
+    frame_->SetStatusPicture(StatusPictureName(TalkStatus::Talking));
     if (speech_.start_speech)
         speech_.start_speech();
 }
@@ -292,10 +297,12 @@ void MDIForm1::mnuPause_Click() {
     if (SpeechPaused) {
         elapsedTimer_.start();
         play_->SetStatus(TalkStatus::Talking);
+        frame_->SetStatusPicture(StatusPictureName(TalkStatus::Talking));
         nowPaused = false;
     } else {
         elapsedTimer_.stop();
         play_->SetStatus(TalkStatus::Paused);
+        frame_->SetStatusPicture(StatusPictureName(TalkStatus::Paused));
         nowPaused = true;
     }
     // The voice reads the paused state as it was before this command.
@@ -307,6 +314,7 @@ void MDIForm1::mnuPause_Click() {
 void MDIForm1::mnuStop_Click() {
     elapsedTimer_.stop();
     play_->SetStatus(TalkStatus::Stopped);
+    frame_->SetStatusPicture(StatusPictureName(TalkStatus::Stopped));
     SpeechText = talk_->Script().toStdString();
     if (speech_.stop_speech)
         speech_.stop_speech();
@@ -319,6 +327,7 @@ void MDIForm1::mnuExit_Click() {
     elapsedTimer_.stop();
     Talking = false;
     QCoreApplication::processEvents();
+    avatarView_->Cleanup();
     ReleaseDeviceGlobals();
     QCoreApplication::exit(0);
 }

@@ -7,6 +7,7 @@
 #include "speech/SpeechState.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QTimer>
 
 #include "panels/PanelGeometry.h"
@@ -31,6 +32,7 @@ class frmabout;
 class frmback;
 class frmleft;
 class CollapsiblePanel;
+class ViewFrame;
 
 class MDIForm1 : public QMainWindow {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
     void LeftColumnClicked();
     // File > New.
     void mnuNew_Click();
+    // The Text panel's font button: the font dialog, then the script's font name, size and bold.
+    void SpeechFont();
 
     frmback* ModeBar() const { return back_; }
     frmleft* LeftStrip() const { return left_; }
@@ -62,6 +66,7 @@ public:
     QWidget* Client() const { return client_; }
 
     frmspeech* AvatarView() const { return avatarView_; }
+    ViewFrame* AvatarViewFrame() const { return frame_; }
     frmtalk* ScriptEditor() const { return talk_; }
     frmplay* TalkBar() const { return play_; }
     frmcount* ElapsedTime() const { return count_; }
@@ -90,12 +95,13 @@ protected:
 
 private:
     void CreateMenus();
-    void PackScriptToolbar();
     void CreatePanels();
+    void CreateViewFrame();
     void MainResized();
     void Restack(PanelKind toggled);
     // The panels of the left column in the current mode.
     std::vector<CollapsiblePanel*> LeftColumnPanels() const;
+    void PackScriptToolbar();
 
     QWidget* client_ = nullptr;
     frmspeech* avatarView_ = nullptr;
@@ -103,6 +109,8 @@ private:
     frmplay* play_ = nullptr;
     frmcount* count_ = nullptr;
     frmsettings* settings_ = nullptr;
+    ViewFrame* frame_ = nullptr;
+    QRect normalView_; // twips: where the view returns from full view
     frmback* back_ = nullptr;
     frmleft* left_ = nullptr;
     std::array<CollapsiblePanel*, PanelKindCount> panels_{};

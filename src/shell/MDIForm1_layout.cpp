@@ -2,10 +2,15 @@
 // resize, the left column, and the re-stacking of the panels after one is expanded or collapsed.
 #include "shell/MDIForm1.h"
 
+#include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
 #include "panels/CollapsiblePanel.h"
+#include "panels/frmTitle.h"
+#include "panels/frmcamera.h"
 #include "panels/frmconfigure.h"
 #include "panels/frmlights.h"
+#include "panels/frmnewt.h"
+#include "panels/frmtxt.h"
 #include "shell/LayoutTable.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
@@ -14,6 +19,7 @@
 #include "shell/frmleft.h"
 #include "speech/frmaud.h"
 #include "speech/frmplay.h"
+#include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 #include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
@@ -21,7 +27,10 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSlider>
 #include <QTextEdit>
 
 namespace morvane {
@@ -72,14 +81,63 @@ void MDIForm1::CreatePanels() {
                 },
                 client_);
             break;
-        default:
-            panel = new CollapsiblePanel(kind, client_);
+        case PanelKind::View:
+            panel = new frmcamera({[this] { avatarView_->MoveUp(); }, [this] { avatarView_->MoveDown(); },
+                                   [this] { avatarView_->MoveLeft(); }, [this] { avatarView_->MoveRight(); },
+                                   [this] { avatarView_->ZoomIn(); }, [this] { avatarView_->ZoomOut(); },
+                                   [this] { mnurotate_->trigger(); }, [this] { avatarView_->frnt_view(); }},
+                                  client_);
+            break;
+        case PanelKind::Scene:
+            panel = new frmnewt(
+                [this] {
+                    avatarView_->load_start();
+                    avatarView_->RenderScene();
+                },
+                client_);
+            break;
+        case PanelKind::Title:
+            panel = new frmTitle(client_);
+            break;
+        case PanelKind::Text:
+            panel = new frmtxt(
+                talk_->Text1(), [this] { SpeechFont(); }, client_);
             break;
         }
         panel->hide();
         connect(panel, &CollapsiblePanel::toggled, this, [this, kind] { Restack(kind); });
         panels_[index] = panel;
     }
+}
+
+void MDIForm1::CreateViewFrame() {
+    auto* speech = static_cast<frmaud*>(Panel(PanelKind::Speech));
+    ViewFrameCommands commands;
+    commands.start = [this] { mnuauto_Click(); };
+    commands.pause = [this] { mnuPause_Click(); };
+    commands.stop = [this] { mnuStop_Click(); };
+    commands.layout = [this] {
+        // Full view covers the mode bar and the panels; the normal view returns to where it was.
+        if (ViewMaximized) {
+            // The talk bar then lies over the scene, and the scene is a native window: only a native
+            // window shows over it.
+            play_->setAttribute(Qt::WA_NativeWindow);
+            normalView_ = TwipsGeometry(avatarView_);
+            SetTwipsGeometry(avatarView_,
+                             QRect(0, 0, PixelsToTwips(client_->width()), PixelsToTwips(client_->height())));
+        } else if (normalView_.isValid()) {
+            SetTwipsGeometry(avatarView_, normalView_);
+        }
+        repo();
+    };
+    commands.volume = [this] { return settings_->VolumeSldr()->value(); };
+    commands.setVolume = [this](int volume) {
+        settings_->VolumeSldr()->setValue(volume);
+        settings_->VolumeSldr_Scroll();
+    };
+    commands.volumeThumb = [speech] { return speech->VolumeThumbLeft(); };
+    commands.setVolumeThumb = [speech](double left) { speech->SetVolumeThumbLeft(left); };
+    frame_ = new ViewFrame(avatarView_, std::move(commands));
 }
 
 QAction* MDIForm1::ModeAction(const std::string& mode) const {
@@ -288,6 +346,21 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
             SetTwipsLeft(Panel(PanelKind::View), Right(TwipsGeometry(avatarView_)));
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::SpeechFont() {
+    if (Talking)
+        return;
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, talk_->Text1()->font(), this);
+    if (!chosen)
+        return;
+    QFont script = talk_->Text1()->font();
+    script.setFamily(font.family());
+    script.setPointSizeF(font.pointSizeF());
+    script.setBold(font.bold());
+    talk_->Text1()->setFont(script);
+    static_cast<frmtxt*>(Panel(PanelKind::Text))->Text1()->setText(font.family());
 }
 
 void MDIForm1::mnuNew_Click() {

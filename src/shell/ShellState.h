@@ -1,6 +1,7 @@
 #pragma once
 // Shared state of the shell: the mode, the talk flags, the program's folder and the screen test.
 
+#include "avatar_view/AvatarState.h"
 #include "speech/SpeechState.h"
 
 #include <string>
@@ -10,12 +11,8 @@ namespace morvane {
 inline std::string CurrentMode;
 inline bool LeftColumnOpen = false;
 inline bool Talking = false;
-inline int BackdropIndex = 0;
 inline std::string AppPath;
 inline int SmallFonts = 1;
-inline bool ScreenOn = false;
-inline bool SpeakerOn = false;
-inline bool ViewMaximized = false;
 
 // Up to this horizontal resolution the screen counts as small-font; above it, fixed-size pictures are
 // moved and resized.

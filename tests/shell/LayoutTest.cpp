@@ -2,6 +2,7 @@
 // edge, the left column closed and opened, the panels' two states and their re-stacking, and the hover
 // colours of the mode bar and the panel titles. No 3D device is needed: the layout places the view's
 // window whether or not it draws.
+#include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
 #include "panels/CollapsiblePanel.h"
 #include "shell/MDIForm1.h"
@@ -23,6 +24,11 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTextEdit>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -347,6 +353,87 @@ TEST_F(Layout, ATogglePushesThePanelsBelowItInEachMode) {
     SetTwipsLeft(Panel(PanelKind::Lights), 100);
     Panel(PanelKind::Title)->imgdec_Click();
     EXPECT_EQ(At(PanelKind::Lights).left(), At(PanelKind::View).left());
+}
+
+TEST_F(Layout, FullViewKeepsTheTalkBarInsideTheViewAcrossAResize) {
+    ClickMode("Talk");
+    ViewFrame* frame = form_->AvatarViewFrame();
+    const QRect normal = At(form_->AvatarView());
+    QTest::mouseClick(frame->FullViewSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(ViewMaximized);
+    EXPECT_EQ(frame->FullViewSwitch()->PictureName(), "normal_view");
+    EXPECT_TRUE(frame->TalkButton(2)->isVisible());
+    for (int width : {15840, 12000}) {
+        ResizeClient(width, 9000);
+        const QRect view = At(form_->AvatarView());
+        EXPECT_EQ(view, QRect(0, 0, width, 9000)) << width;
+        const QRect bar = At(form_->TalkBar());
+        EXPECT_EQ(bar.top() + bar.height(), view.top() + view.height()) << width;
+        EXPECT_EQ(bar.left(), view.left()) << width;
+    }
+    ResizeClient(ClientWidth, ClientHeight);
+    QTest::mouseClick(form_->AvatarViewFrame()->FullViewSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(ViewMaximized);
+    EXPECT_FALSE(frame->TalkButton(2)->isVisible());
+    EXPECT_EQ(At(form_->AvatarView()), normal);
+    EXPECT_EQ(At(form_->TalkBar()).top(), normal.top() + normal.height());
+}
+
+TEST_F(Layout, TheBlackCoverFollowsTheViewWhileTheScreenIsOff) {
+    ViewFrame* frame = form_->AvatarViewFrame();
+    ScreenOn = true;
+    QTest::mouseClick(frame->PowerSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(ScreenOn);
+    EXPECT_EQ(frame->PowerSwitch()->PictureName(), "power_off");
+    auto expected = [&] {
+        const QSize view = form_->AvatarView()->size();
+        return QRect(10, 10, view.width() - 20, view.height() - 50);
+    };
+    EXPECT_TRUE(frame->Cover()->isVisible());
+    EXPECT_EQ(frame->Cover()->geometry(), expected());
+    ResizeClient(12000, 9000);
+    EXPECT_EQ(frame->Cover()->geometry(), expected());
+    QTest::mouseClick(frame->PowerSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(ScreenOn);
+    EXPECT_FALSE(frame->Cover()->isVisible());
+}
+
+// Each mode as it is drawn: every visible window lies inside the main window, and no two overlap except
+// where the layout puts them over each other (Lights 50 twips into the view; the script editor over the
+// talk bar a talk left behind).
+TEST_F(Layout, EachModeDrawnKeepsItsWindowsInsideAndApart) {
+    const std::set<std::pair<std::string, std::string>> allowed = {
+        {"frmlights", "frmspeech"}, {"frmplay", "frmtalk"}, {"frmcount", "frmtalk"}};
+    form_->AvatarView()->setObjectName(QStringLiteral("frmspeech"));
+    form_->ScriptEditor()->setObjectName(QStringLiteral("frmtalk"));
+    form_->TalkBar()->setObjectName(QStringLiteral("frmplay"));
+    form_->ElapsedTime()->setObjectName(QStringLiteral("frmcount"));
+    for (const char* caption : {"Talk", "Editor", "Control", "Scene"}) {
+        ClickMode(caption);
+        Panel(PanelKind::View)->imgdec_Click();
+        const QImage shot = form_->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QRect client = form_->Client()->rect();
+        std::vector<QWidget*> shown;
+        for (QWidget* child : form_->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown.push_back(child);
+        for (QWidget* window : shown)
+            EXPECT_TRUE(client.contains(window->geometry()))
+                << caption << ": " << window->objectName().toStdString() << " leaves the main window";
+        for (std::size_t a = 0; a < shown.size(); ++a)
+            for (std::size_t b = a + 1; b < shown.size(); ++b) {
+                std::string first = shown[a]->objectName().toStdString();
+                std::string second = shown[b]->objectName().toStdString();
+                if (first > second)
+                    std::swap(first, second);
+                if (shown[a]->geometry().intersects(shown[b]->geometry())) {
+                    EXPECT_TRUE(allowed.count({first, second}))
+                        << caption << ": " << first << " over " << second;
+                }
+            }
+        Panel(PanelKind::View)->imgdec_Click();
+    }
 }
 
 TEST_F(Layout, HoverColoursOfTheModeBarAndThePanelTitles) {

@@ -2,20 +2,27 @@
 // check mark, the exit question, the end of the program when there is no 3D device, and a script spoken
 // from the Talk menu with the mouth following it.
 #include "avatar_view/AvatarState.h"
+#include "avatar_view/ViewFrame.h"
 #include "avatar_view/frmspeech.h"
 #include "device/D3DConstants.h"
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
 #include "device/DeviceFaults.h"
+#include "panels/frmcamera.h"
+#include "panels/frmnewt.h"
 #include "shell/MDIForm1.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
+#include "speech/frmaud.h"
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
+#include "speech/voice/SpVoice.h"
 #include "support/GLTestSupport.h"
 #include "support/MonitorRecorder.h"
 #include "widgets/LimitedTextEdit.h"
+#include "widgets/PictureButton.h"
+#include <QSlider>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -127,6 +134,68 @@ TEST_F(Startup, RotateFlipsTheModeAndCarriesTheCheckMark) {
     form.RotateAction()->trigger();
     EXPECT_FALSE(RotateMode);
     EXPECT_FALSE(form.RotateAction()->isChecked());
+}
+
+TEST_F(Startup, ThePanelsReachTheViewTheMenuAndTheRig) {
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    auto* camera = static_cast<frmcamera*>(form.Panel(PanelKind::View));
+    camera->imgdec_Click();
+    QTest::mouseClick(camera->Button("Image6"), Qt::LeftButton);
+    EXPECT_TRUE(RotateMode);
+    EXPECT_TRUE(form.RotateAction()->isChecked()) << "the button and the menu item agree";
+    form.RotateAction()->trigger();
+    EXPECT_FALSE(RotateMode);
+    const int drawn = form.AvatarView()->FramesDrawn();
+    for (int step = 0; step < 10; ++step)
+        QTest::mouseClick(camera->Button("Picture2"), Qt::LeftButton);
+    EXPECT_EQ(CameraZ, -4.0f);
+    EXPECT_EQ(form.AvatarView()->FramesDrawn(), drawn + 10);
+
+    auto* scene = static_cast<frmnewt*>(form.Panel(PanelKind::Scene));
+    EXPECT_TRUE(scene->Marker(0)->isVisibleTo(scene));
+    const std::shared_ptr<CD3DFrame> oldBackdrop = form.AvatarView()->BackdropFrameOf();
+    scene->imgdec_Click();
+    QTest::mouseClick(scene->Thumbnail(1), Qt::LeftButton);
+    EXPECT_EQ(BackdropFile, "mv_bg1.x");
+    EXPECT_TRUE(form.AvatarView()->IsSceneReady());
+    ASSERT_NE(form.AvatarView()->BackdropFrameOf(), nullptr);
+    EXPECT_NE(form.AvatarView()->BackdropFrameOf(), oldBackdrop) << "the rig was built again";
+}
+
+TEST_F(Startup, MuteChangeVolumeUnmuteRestoresTheVolumeAndTheThumb) {
+    MDIForm1 form;
+    form.show();
+    ASSERT_TRUE(form.StartUp());
+    auto* speech = static_cast<frmaud*>(form.Panel(PanelKind::Speech));
+    SpVoice* voice = form.AudioSettings()->Voice();
+    speech->VolumePress(Qt::LeftButton, 600); // step 8: 27
+    ASSERT_EQ(voice->Volume(), 27);
+    const double thumb = speech->VolumeThumbLeft();
+    ViewFrame* frame = form.AvatarViewFrame();
+    QTest::mouseClick(frame->SpeakerSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(SpeakerOn);
+    EXPECT_EQ(voice->Volume(), 0);
+    EXPECT_EQ(speech->VolumeThumbLeft(), thumb) << "muting leaves the thumb";
+    speech->VolumePress(Qt::LeftButton, 1500);
+    EXPECT_NE(voice->Volume(), 0);
+    QTest::mouseClick(frame->SpeakerSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(SpeakerOn);
+    EXPECT_EQ(voice->Volume(), 27);
+    EXPECT_EQ(form.AudioSettings()->VolumeSldr()->value(), 27);
+    EXPECT_EQ(speech->VolumeThumbLeft(), thumb);
+    EXPECT_EQ(frame->SpeakerSwitch()->PictureName(), "speaker_on");
+}
+
+TEST_F(Startup, CleanupReleasesTheRig) {
+    MDIForm1 form;
+    ASSERT_TRUE(form.StartUp());
+    std::weak_ptr<CD3DFrame> head = form.AvatarView()->HeadFrameOf();
+    ASSERT_FALSE(head.expired());
+    form.AvatarView()->Cleanup();
+    EXPECT_TRUE(head.expired());
+    EXPECT_EQ(form.AvatarView()->SceneRootFrame(), nullptr);
 }
 
 TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {

@@ -1,0 +1,52 @@
+// morvane-screenshots: starts the program's main window exactly as the program does, chooses each of the
+// four modes in turn and writes the window as it is drawn to FOLDER/mode-<mode>.png. The README's
+// pictures of the modes come from here, so they show the layout of the current code.
+//
+//   morvane-screenshots FOLDER
+#include "avatar_view/frmspeech.h"
+#include "shell/MDIForm1.h"
+#include "shell/Modes.h"
+#include "shell/ShellState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScreen>
+
+#include <cstdio>
+
+using namespace morvane;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: morvane-screenshots FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.exists() && !QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "morvane-screenshots: cannot make %s\n", argv[1]);
+        return 2;
+    }
+    MDIForm1 window;
+    window.show();
+    if (!window.StartUp())
+        return 1;
+    for (const StudioMode& mode : Modes()) {
+        window.ModeClicked(std::string(mode.mode));
+        QElapsedTimer settled;
+        settled.start();
+        while (settled.elapsed() < 300)
+            QApplication::processEvents();
+        window.AvatarView()->RenderScene();
+        const QString file =
+            folder.filePath(QStringLiteral("mode-%1.png").arg(QString::fromUtf8(mode.caption).toLower()));
+        // The scene is a native window of its own: the screen holds it drawn with the rest.
+        const QPixmap shot = window.screen()->grabWindow(window.winId());
+        if (!shot.save(file, "PNG")) {
+            std::fprintf(stderr, "morvane-screenshots: cannot write %s\n", qPrintable(file));
+            return 2;
+        }
+    }
+    return 0;
+}
