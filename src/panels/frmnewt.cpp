@@ -1,6 +1,7 @@
 #include "panels/frmnewt.h"
 
 #include "avatar_view/AvatarState.h"
+#include "widgets/ClickableBox.h"
 #include "widgets/PictureButton.h"
 #include "widgets/TwipGeometry.h"
 
@@ -13,18 +14,12 @@ namespace morvane {
 namespace {
 
 // A thumbnail drawn from the rig when the program was built, scaled smoothly to the box.
-class BackdropThumbnail : public QWidget {
+class BackdropThumbnail : public ClickableBox {
 public:
     BackdropThumbnail(const QString& resource, QWidget* parent, std::function<void()> clicked)
-        : QWidget(parent), picture_(resource), clicked_(std::move(clicked)) {
-        setCursor(Qt::PointingHandCursor);
-    }
+        : ClickableBox(parent, std::move(clicked)), picture_(resource) {}
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            clicked_();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -35,7 +30,6 @@ protected:
 
 private:
     QImage picture_;
-    std::function<void()> clicked_;
 };
 
 // A grey line, vertical or horizontal, as thin as a pixel.

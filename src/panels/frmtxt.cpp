@@ -1,5 +1,6 @@
 #include "panels/frmtxt.h"
 
+#include "widgets/ClickableBox.h"
 #include "widgets/PictureButton.h"
 #include "widgets/TwipGeometry.h"
 
@@ -18,12 +19,10 @@ constexpr int ColourInset = 15, ColourWidth = 175, ColourHeight = 165;
 
 // A colour box: its colour inside a frame; clicked as a picture box is. The thin border marks the
 // chosen one.
-class ColourBox : public QWidget {
+class ColourBox : public ClickableBox {
 public:
     ColourBox(QColor colour, QWidget* parent, std::function<void()> clicked)
-        : QWidget(parent), colour_(colour), clicked_(std::move(clicked)) {
-        setCursor(Qt::PointingHandCursor);
-    }
+        : ClickableBox(parent, std::move(clicked)), colour_(colour) {}
     void SetMarked(bool marked) {
         marked_ = marked;
         update();
@@ -31,10 +30,6 @@ public:
     bool Marked() const { return marked_; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            clicked_();
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QRect inner = TwipsToPixels(QRect(ColourInset, ColourInset, ColourWidth, ColourHeight));
@@ -47,7 +42,6 @@ protected:
 
 private:
     QColor colour_;
-    std::function<void()> clicked_;
     bool marked_ = false;
 };
 
