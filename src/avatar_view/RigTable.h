@@ -31,8 +31,18 @@ inline constexpr std::array<MouthFrameEntry, MouthFrameCount> MouthFrameTable{{
 }};
 
 // Every file of the rig under a folder, in load order: the backdrop, the head, then the mouth table.
+// A backdrop name (from a project or the settings file) is taken only as a bare file name in the media
+// folder: no folder separators, not "." or "..". Anything else is a missing backdrop file.
+inline bool IsBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// The backdrop's path is empty when its name is refused.
 inline std::vector<std::string> RigFilePaths(const std::string& folder, std::string_view backdropFile) {
-    std::vector<std::string> paths{folder + std::string(backdropFile), folder + std::string(HeadFile)};
+    std::vector<std::string> paths{IsBareFileName(backdropFile) ? folder + std::string(backdropFile)
+                                                                : std::string(),
+                                   folder + std::string(HeadFile)};
     for (const MouthFrameEntry& entry : MouthFrameTable)
         paths.push_back(folder + std::string(entry.file));
     return paths;

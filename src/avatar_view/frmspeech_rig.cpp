@@ -40,6 +40,8 @@ void frmspeech::load_start() {
     // part is simply not drawn, and the reader's message goes to standard error.
     Direct3DDevice* device = Device3D.get();
     auto load = [&](CD3DFrame& frame, const std::string& path) {
+        if (path.empty())
+            return;
         std::string error;
         try {
             frame.InitFromFile(device, path, nullptr, nullptr, &prefetch, &error);
@@ -50,6 +52,11 @@ void frmspeech::load_start() {
         if (!error.empty())
             std::fprintf(stderr, "morvane: %s\n", error.c_str());
     };
+    if (paths[BackdropPath].empty())
+        std::fprintf(
+            stderr,
+            "morvane: the backdrop \"%s\" is not a file name in the media folder; no backdrop is shown\n",
+            BackdropFile.c_str());
     load(*backdrop, paths[BackdropPath]);
     load(*head, paths[HeadPath]);
     for (int i = 0; i < MouthFrameCount; ++i)

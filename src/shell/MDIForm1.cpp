@@ -105,6 +105,14 @@ void MDIForm1::CreateMenus() {
     mnuNew_->setObjectName(QStringLiteral("mnuNew"));
     mnuNew_->setEnabled(false);
     connect(mnuNew_, &QAction::triggered, this, &MDIForm1::mnuNew_Click);
+    auto fileCommand = [this, file](const char* caption, const char* name, void (MDIForm1::*command)()) {
+        QAction* action = file->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        connect(action, &QAction::triggered, this, command);
+    };
+    fileCommand("Open...", "mnuopenproject", &MDIForm1::mnuopenproject_Click);
+    fileCommand("Save", "mnusave", &MDIForm1::mnusave_Click);
+    fileCommand("Save as...", "mnusaveas", &MDIForm1::mnusaveas_Click);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QString>
 #include <QTimer>
 
 #include "panels/PanelGeometry.h"
@@ -53,6 +54,18 @@ public:
     void LeftColumnClicked();
     // File > New.
     void mnuNew_Click();
+    // File > Open, Save and Save as.
+    void mnuopenproject_Click();
+    void mnusave_Click();
+    void mnusaveas_Click();
+    // Opens a project as File > Open does once a file is chosen; false when it could not be read whole
+    // (what was read stays, and the avatar is not rebuilt).
+    bool OpenProject(const QString& path);
+    // Asks for the project file to open or save to; empty when cancelled (tests answer without a dialog).
+    enum class FileQuestion { Open, Save };
+    void SetFileQuestion(std::function<QString(FileQuestion)> ask) { askFile_ = std::move(ask); }
+    // The file last opened or saved: Save writes to it.
+    const QString& ProjectPath() const { return projectPath_; }
     // The Text panel's font button: the font dialog, then the script's font name, size and bold.
     void SpeechFont();
 
@@ -95,6 +108,7 @@ protected:
 
 private:
     void CreateMenus();
+    void SaveProject(const QString& path);
     void CreatePanels();
     void CreateViewFrame();
     void MainResized();
@@ -122,6 +136,8 @@ private:
     SpeechCommands speech_;
     QAction* mnurotate_ = nullptr;
     std::function<bool()> askExit_;
+    std::function<QString(FileQuestion)> askFile_;
+    QString projectPath_;
     // Top-level windows of their own (not children of this one); a closed one is replaced when shown again.
     std::unique_ptr<FrmHelp> help_;
     std::unique_ptr<frmabout> about_;

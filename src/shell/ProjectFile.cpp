@@ -84,9 +84,4 @@ QString WriteProjectFile(const QString& path, const Project& project) {
     return WriteWholeFile(path, FormatProject(project), QStringLiteral("Could not save the project"));
 }
 
-bool IsBareFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
 } // namespace morvane

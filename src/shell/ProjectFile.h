@@ -41,8 +41,4 @@ QByteArray FormatProject(const Project& project);
 // message naming the file; the old file is then untouched.
 QString WriteProjectFile(const QString& path, const Project& project);
 
-// A backdrop name from a project is accepted only as a bare file name in the media folder: no folder
-// separators, not "." or "..". Anything else counts as a missing backdrop file.
-bool IsBareFileName(const QString& name);
-
 } // namespace morvane

@@ -3,18 +3,54 @@
 #include "shell/frmicm.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <optional>
+
+namespace {
+
+void NameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
+}
+
+// --help and --version print and end here, before any window: they work without a display.
+std::optional<QString> ProjectFromCommandLine(int& argc, char* argv[]) {
+    QCoreApplication reading(argc, argv);
+    NameTheProgram();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A 3D talking head that speaks your script."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("project"),
+                                 QStringLiteral("A project file (.MVPRJ) to open."),
+                                 QStringLiteral("[PROJECT]"));
+    parser.process(reading);
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty())
+        return std::nullopt;
+    return arguments.front();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    const std::optional<QString> project = ProjectFromCommandLine(argc, argv);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Morvane"));
+    NameTheProgram();
     morvane::SetUserMessages(std::make_unique<morvane::MessageBoxMessages>());
 
     morvane::MDIForm1 mainWindow;
     std::unique_ptr<morvane::frmicm> splash;
     splash = std::make_unique<morvane::frmicm>([&] {
         mainWindow.show();
-        if (!mainWindow.StartUp([&] { splash->hide(); }))
+        if (!mainWindow.StartUp([&] { splash->hide(); })) {
             QApplication::exit(1);
+            return;
+        }
+        // As File > Open would, once the studio is up.
+        if (project)
+            mainWindow.OpenProject(*project);
     });
     splash->show();
     return QApplication::exec();

@@ -1,5 +1,6 @@
 // Project files: what Open reads from files of every shape (short, unterminated, binary, huge lines),
 // round trips through Save of a table of scripts, safe saving, and which backdrop names are accepted.
+#include "avatar_view/RigTable.h"
 #include "shell/ProjectFile.h"
 
 #include <QFile>
@@ -124,10 +125,10 @@ TEST_F(ProjectFiles, AFailedSaveKeepsTheOldFileAndNamesTheFile) {
 
 TEST(ProjectBackdrop, OnlyABareFileNameIsAccepted) {
     for (const char* name : {"vsp_bg.x", "MV_BG1.X", "my backdrop.x"})
-        EXPECT_TRUE(IsBareFileName(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(IsBareFileName(name)) << name;
     for (const char* name :
          {"", ".", "..", "../vsp_bg.x", "/etc/passwd", "media/vsp_bg.x", "..\\x.x", "a\\b.x"})
-        EXPECT_FALSE(IsBareFileName(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(IsBareFileName(name)) << name;
 }
 
 } // namespace
