@@ -12,6 +12,7 @@ PACKAGES=(
     fonts-crosextra-carlito fonts-liberation2
     libgtest-dev libgmock-dev xvfb xauth pulseaudio pulseaudio-utils sox
     libbenchmark-dev libassimp-dev
+    libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )
 
 missing=()
