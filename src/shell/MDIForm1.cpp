@@ -18,9 +18,10 @@
 #include "speech/frmplay.h"
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
+#include "widgets/LimitedTextEdit.h"
 #include "widgets/PictureButton.h"
-#include "widgets/Twips.h"
 #include "widgets/TwipGeometry.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -93,6 +94,8 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     elapsedTimer_.setInterval(ElapsedTickMs);
     connect(&elapsedTimer_, &QTimer::timeout, count_, &frmcount::Tick);
     CreateMenus();
+    const QFont script = talk_->Text1()->font();
+    fontChoice_ = {script.family(), script.pointSizeF(), script.bold()};
     // The layout follows the client area, the part of the main window below the menus.
     client_->installEventFilter(this);
 }
@@ -242,6 +245,7 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     ScreenOn = true;
     back_->SetLabelColour("studio", FindMode("studio")->highlight);
     AppPath = ApplicationFolder();
+    ld_settings();
 
     if (SmallFonts == 0)
         PackScriptToolbar();
@@ -269,6 +273,7 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     if (onStarted)
         onStarted();
     LeftColumnOpen = true;
+    started_ = true;
     return true;
 }
 
@@ -331,6 +336,7 @@ void MDIForm1::mnuStop_Click() {
 void MDIForm1::mnuExit_Click() {
     if (!askExit_ || !askExit_())
         return;
+    save_settings();
     QCoreApplication::processEvents();
     elapsedTimer_.stop();
     Talking = false;
@@ -341,8 +347,10 @@ void MDIForm1::mnuExit_Click() {
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {
-    // A close request from the window system ends the program at once, without the question.
+    // A close request from the window system ends the program at once, without the question; the
+    // settings are kept as File > Exit keeps them, since closing the window is how most people leave.
     event->accept();
+    save_settings();
     QCoreApplication::exit(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include "speech/SpeechState.h"
 
+#include <QFont>
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
@@ -16,6 +17,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,23 @@ public:
     const QString& ProjectPath() const { return projectPath_; }
     // The Text panel's font button: the font dialog, then the script's font name, size and bold.
     void SpeechFont();
+    // What the font dialog last chose (or the settings file gave it); it opens with this choice.
+    struct FontChoice {
+        QString name;
+        double size = 0;
+        bool bold = false;
+    };
+    const FontChoice& SpeechFontChoice() const { return fontChoice_; }
+    // Asks for the script's font (tests answer without a dialog); empty when cancelled.
+    void SetFontQuestion(std::function<std::optional<QFont>(const QFont&)> ask) { askFont_ = std::move(ask); }
+
+    // The settings file: read during start-up, written whenever the program ends normally. Tests keep it in
+    // a folder of their own; otherwise it is found from AppPath.
+    void SetSettingsFile(const QString& path) { settingsFile_ = path; }
+    QString SettingsFile() const;
+    void ld_settings();
+    // False (after saying so) when the file could not be written; the old file is then left as it was.
+    bool save_settings();
 
     frmback* ModeBar() const { return back_; }
     frmleft* LeftStrip() const { return left_; }
@@ -138,6 +157,11 @@ private:
     std::function<bool()> askExit_;
     std::function<QString(FileQuestion)> askFile_;
     QString projectPath_;
+    QString settingsFile_;
+    FontChoice fontChoice_;
+    std::function<std::optional<QFont>(const QFont&)> askFont_;
+    // Start-up has run to its end: the settings file's values all exist.
+    bool started_ = false;
     // Top-level windows of their own (not children of this one); a closed one is replaced when shown again.
     std::unique_ptr<FrmHelp> help_;
     std::unique_ptr<frmabout> about_;

@@ -351,16 +351,30 @@ bool MDIForm1::eventFilter(QObject* watched, QEvent* event) {
 void MDIForm1::SpeechFont() {
     if (Talking)
         return;
-    bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, talk_->Text1()->font(), this);
-    if (!chosen)
+    QFont offered = talk_->Text1()->font();
+    if (!fontChoice_.name.isEmpty())
+        offered.setFamily(fontChoice_.name);
+    if (fontChoice_.size > 0)
+        offered.setPointSizeF(fontChoice_.size);
+    offered.setBold(fontChoice_.bold);
+    std::optional<QFont> font;
+    if (askFont_) {
+        font = askFont_(offered);
+    } else {
+        bool chosen = false;
+        const QFont answer = QFontDialog::getFont(&chosen, offered, this, QStringLiteral("Font"));
+        if (chosen)
+            font = answer;
+    }
+    if (!font)
         return;
+    fontChoice_ = {font->family(), font->pointSizeF(), font->bold()};
     QFont script = talk_->Text1()->font();
-    script.setFamily(font.family());
-    script.setPointSizeF(font.pointSizeF());
-    script.setBold(font.bold());
+    script.setFamily(font->family());
+    script.setPointSizeF(font->pointSizeF());
+    script.setBold(font->bold());
     talk_->Text1()->setFont(script);
-    static_cast<frmtxt*>(Panel(PanelKind::Text))->Text1()->setText(font.family());
+    static_cast<frmtxt*>(Panel(PanelKind::Text))->Text1()->setText(font->family());
 }
 
 void MDIForm1::mnuNew_Click() {

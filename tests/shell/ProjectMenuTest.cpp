@@ -7,6 +7,7 @@
 #include "panels/frmnewt.h"
 #include "scene/CD3DFrame.h"
 #include "shell/MDIForm1.h"
+#include "ShellTest.h"
 #include "shell/ShellState.h"
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
@@ -22,22 +23,22 @@
 namespace morvane {
 namespace {
 
-class ProjectMenu : public AvatarDeviceTest {
+class ProjectMenu : public ShellTest {
 protected:
     void SetUp() override {
-        AvatarDeviceTest::SetUp();
+        ShellTest::SetUp();
         // The rig comes from the current folder when its head file lies there.
         previousFolder_ = QDir::currentPath();
         QDir::setCurrent(QStringLiteral(MORVANE_BINARY_DIR "/bin/media"));
         form_ = std::make_unique<MDIForm1>();
         form_->show();
-        ASSERT_TRUE(form_->StartUp());
+        ASSERT_TRUE(Start(*form_));
         form_->SetFileQuestion([this](MDIForm1::FileQuestion) { return answer_; });
     }
     void TearDown() override {
         form_.reset();
         QDir::setCurrent(previousFolder_);
-        AvatarDeviceTest::TearDown();
+        ShellTest::TearDown();
     }
     QString Write(const char* name, const QByteArray& bytes) {
         const QString path = folder_.filePath(QString::fromUtf8(name));

@@ -3,6 +3,7 @@
 // which).
 #include "avatar_view/AvatarState.h"
 #include "shell/MDIForm1.h"
+#include "ShellTest.h"
 #include "shell/ShellState.h"
 #include "shell/frmicm.h"
 #include "speech/frmtalk.h"
@@ -16,7 +17,7 @@
 namespace morvane {
 namespace {
 
-class SmallFontsTest : public AvatarDeviceTest {};
+class SmallFontsTest : public ShellTest {};
 
 TEST_F(SmallFontsTest, UpTo105DotsPerInchNothingMovesAboveItTheSplashShrinksAndTheToolbarPacks) {
     const int dpi = qEnvironmentVariableIntValue("MORVANE_TEST_DPI");
@@ -48,7 +49,7 @@ TEST_F(SmallFontsTest, UpTo105DotsPerInchNothingMovesAboveItTheSplashShrinksAndT
 
     MDIForm1 form;
     form.show();
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     EXPECT_EQ(SmallFonts, c.smallFonts);
     const char* const names[] = {"pic_cut", "Pic_copy", "Pic_paste",  "Image3",   "Image2",
                                  "Image1",  "pic_left", "pic_middle", "pic_right"};

@@ -11,6 +11,7 @@
 #include "panels/frmcamera.h"
 #include "panels/frmnewt.h"
 #include "shell/MDIForm1.h"
+#include "ShellTest.h"
 #include "shell/ShellState.h"
 #include "shell/frmcount.h"
 #include "speech/frmaud.h"
@@ -42,7 +43,7 @@
 namespace morvane {
 namespace {
 
-class Startup : public AvatarDeviceTest {};
+class Startup : public ShellTest {};
 
 TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
     MDIForm1 form;
@@ -59,7 +60,7 @@ TEST_F(Startup, MovesTheCameraInToFourteenAndDrawsEachStep) {
         cameraOfFrames.push_back(CameraZ);
     });
     bool started = false;
-    ASSERT_TRUE(form.StartUp([&] { started = true; }));
+    ASSERT_TRUE(Start(form, [&] { started = true; }));
     form.AvatarView()->SetFrameObserver(nullptr);
     EXPECT_TRUE(started);
     EXPECT_EQ(form.windowTitle(), "Morvane");
@@ -104,7 +105,7 @@ TEST_F(Startup, AScriptStartedFromTheTalkMenuIsHeardAndTheMouthFollowsIt) {
 
     MDIForm1 form;
     form.show();
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     SavedOutputIndex = DefaultOutputIndex;
     std::set<std::string> mouthsShown;
     QObject::connect(form.AvatarView(), &frmspeech::framePresented,
@@ -127,7 +128,7 @@ TEST_F(Startup, AScriptStartedFromTheTalkMenuIsHeardAndTheMouthFollowsIt) {
 
 TEST_F(Startup, RotateFlipsTheModeAndCarriesTheCheckMark) {
     MDIForm1 form;
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     form.RotateAction()->trigger();
     EXPECT_TRUE(RotateMode);
     EXPECT_TRUE(form.RotateAction()->isChecked());
@@ -139,7 +140,7 @@ TEST_F(Startup, RotateFlipsTheModeAndCarriesTheCheckMark) {
 TEST_F(Startup, ThePanelsReachTheViewTheMenuAndTheRig) {
     MDIForm1 form;
     form.show();
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     auto* camera = static_cast<frmcamera*>(form.Panel(PanelKind::View));
     camera->imgdec_Click();
     QTest::mouseClick(camera->Button("Image6"), Qt::LeftButton);
@@ -167,7 +168,7 @@ TEST_F(Startup, ThePanelsReachTheViewTheMenuAndTheRig) {
 TEST_F(Startup, MuteChangeVolumeUnmuteRestoresTheVolumeAndTheThumb) {
     MDIForm1 form;
     form.show();
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     auto* speech = static_cast<frmaud*>(form.Panel(PanelKind::Speech));
     SpVoice* voice = form.AudioSettings()->Voice();
     speech->VolumePress(Qt::LeftButton, 600); // step 8: 27
@@ -190,7 +191,7 @@ TEST_F(Startup, MuteChangeVolumeUnmuteRestoresTheVolumeAndTheThumb) {
 
 TEST_F(Startup, CleanupReleasesTheRig) {
     MDIForm1 form;
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     std::weak_ptr<CD3DFrame> head = form.AvatarView()->HeadFrameOf();
     ASSERT_FALSE(head.expired());
     form.AvatarView()->Cleanup();
@@ -200,7 +201,7 @@ TEST_F(Startup, CleanupReleasesTheRig) {
 
 TEST_F(Startup, AnsweringNoToTheExitQuestionChangesNothing) {
     MDIForm1 form;
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     int asked = 0;
     form.SetExitQuestion([&] {
         ++asked;
@@ -224,7 +225,7 @@ int RunUntilTheProgramEnds(const std::function<void()>& first) {
 TEST_F(Startup, ExitAnsweredYesStopsTheTalkReleasesTheSceneAndEndsTheProgram) {
     MDIForm1 form;
     form.show();
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     form.SetSpeechCommands({[] {}, [] {}, [] {}});
     form.ScriptEditor()->Text1()->setPlainText(QStringLiteral("Hello there"));
     form.mnuauto_Click();
@@ -262,7 +263,7 @@ TEST_F(Startup, ExitAnsweredYesStopsTheTalkReleasesTheSceneAndEndsTheProgram) {
 TEST_F(Startup, TheMainWindowsCloseBoxEndsTheProgramAtOnceWithoutTheQuestion) {
     MDIForm1 form;
     form.show();
-    ASSERT_TRUE(form.StartUp());
+    ASSERT_TRUE(Start(form));
     int asked = 0;
     form.SetExitQuestion([&] {
         ++asked;
@@ -320,7 +321,7 @@ TEST_F(Startup, ElapsedTimeReadsHoursMinutesSecondsWithoutLeadingZeros) {
 TEST_F(Startup, WithoutAHardwareDeviceTheProgramEndsWithItsMessage) {
     InjectedDeviceFaults().hardwareCreationsAllowed = 0;
     MDIForm1 form;
-    EXPECT_FALSE(form.StartUp());
+    EXPECT_FALSE(Start(form));
     const std::vector<RecordedMessage> expected = {
         {"Morvane is Exiting, Unable to initialize 3D device!", "", MessageIcon::None}};
     EXPECT_EQ(log_->messages, expected);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -29,6 +30,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     MDIForm1 window;
+    // The pictures show a first start, whatever settings earlier runs left behind.
+    const QTemporaryDir settings;
+    window.SetSettingsFile(settings.filePath(QStringLiteral("mvst.ini")));
     window.show();
     if (!window.StartUp())
         return 1;

@@ -1,0 +1,52 @@
+#pragma once
+// The main window started as the program starts it, with a settings file of its own in a fresh folder:
+// no test reads what another wrote, nor what the program's own runs left beside the tests.
+
+#include "avatar_view/AvatarState.h"
+#include "panels/frmtxt.h"
+#include "shell/MDIForm1.h"
+#include "shell/ShellState.h"
+#include "speech/SpeechState.h"
+#include "support/GLTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace morvane {
+
+// The shared state as a new process has it.
+inline void ResetToFirstStart() {
+    ResetAvatarState();
+    SavedVoiceIndex = DefaultVoiceIndex;
+    SavedRate = DefaultRate;
+    SavedVolume = DefaultVolume;
+    SavedFormatIndex = DefaultFormatIndex;
+    SavedOutputIndex = DefaultOutputIndex;
+    FontColorIndex = 0;
+    BackColorIndex = 15;
+    CurrentMode.clear();
+    LeftColumnOpen = Talking = SpeechPaused = false;
+    SpeechText.clear();
+}
+
+class ShellTest : public AvatarDeviceTest {
+protected:
+    void SetUp() override {
+        AvatarDeviceTest::SetUp();
+        ResetToFirstStart();
+    }
+    void TearDown() override {
+        ResetToFirstStart();
+        AvatarDeviceTest::TearDown();
+    }
+    QString SettingsPath() const { return settingsFolder_.filePath(QStringLiteral("mvst.ini")); }
+    bool Start(MDIForm1& form, const std::function<void()>& onStarted = {}) {
+        form.SetSettingsFile(SettingsPath());
+        return form.StartUp(onStarted);
+    }
+
+    QTemporaryDir settingsFolder_;
+};
+
+} // namespace morvane
