@@ -1,5 +1,6 @@
 #include "shell/MDIForm1.h"
 #include "shell/MessageBoxMessages.h"
+#include "shell/StartStudio.h"
 #include "shell/frmicm.h"
 
 #include <QApplication>
@@ -43,14 +44,8 @@ int main(int argc, char* argv[]) {
     morvane::MDIForm1 mainWindow;
     std::unique_ptr<morvane::frmicm> splash;
     splash = std::make_unique<morvane::frmicm>([&] {
-        mainWindow.show();
-        if (!mainWindow.StartUp([&] { splash->hide(); })) {
+        if (!morvane::StartStudio(mainWindow, project, [&] { splash->hide(); }))
             QApplication::exit(1);
-            return;
-        }
-        // As File > Open would, once the studio is up.
-        if (project)
-            mainWindow.OpenProject(*project);
     });
     splash->show();
     return QApplication::exec();

@@ -1,24 +1,31 @@
 // File > Open, Save and Save as on the started main window: what a project fills in, when the avatar is
 // built again, the backdrop names it accepts, round trips through Save as, the message for a file that
 // cannot be read; and the command line's --help and --version.
+#include "ShellTest.h"
 #include "avatar_view/AvatarState.h"
 #include "avatar_view/frmspeech.h"
 #include "panels/frmTitle.h"
 #include "panels/frmnewt.h"
+#include "panels/frmtxt.h"
 #include "scene/CD3DFrame.h"
 #include "shell/MDIForm1.h"
-#include "ShellTest.h"
 #include "shell/ShellState.h"
+#include "shell/StartStudio.h"
 #include "speech/frmtalk.h"
 #include "support/GLTestSupport.h"
 #include "widgets/LimitedTextEdit.h"
+#include "widgets/PictureButton.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace morvane {
 namespace {
@@ -147,6 +154,69 @@ TEST_F(ProjectMenu, AFileThatCannotBeReadSaysSoAndOpenDoesNothingWhileTalking) {
     Trigger("mnuopenproject");
     EXPECT_EQ(Script(), "Kept.");
     Talking = false;
+}
+
+TEST_F(ProjectMenu, WhileTalkingNewOpenEditFontAndAboutDoNothingUntilEditorOrControl) {
+    QTextEdit* script = form_->ScriptEditor()->Text1();
+    EXPECT_TRUE(form_->EditMenu()->isEnabled()) << "the Edit menu works until New, Open or Start";
+    script->setPlainText("Hello there.");
+    script->selectAll();
+    QApplication::clipboard()->setText("clipboard");
+    form_->SetSpeechCommands({[] {}, [] {}, [] {}});
+    int asked = 0;
+    form_->SetFileQuestion([&](MDIForm1::FileQuestion) {
+        ++asked;
+        return QString();
+    });
+    form_->SetFontQuestion([&](const QFont&) {
+        ++asked;
+        return std::optional<QFont>();
+    });
+    form_->ModeAction("broadcast")->trigger();
+    Trigger("mnuauto");
+    Trigger("mnuStop");
+    ASSERT_TRUE(Talking) << "Stop leaves the talk on";
+    EXPECT_FALSE(form_->EditMenu()->isEnabled());
+
+    form_->mnuNew_Click(); // the mode bar's New button runs it whether or not the menu item is enabled
+    Trigger("mnuopenproject");
+    for (const char* edit : {"mnuCut", "mnuCopy", "mnuPaste"})
+        Trigger(edit);
+    QTest::mouseClick(static_cast<frmtxt*>(form_->Panel(PanelKind::Text))->Image1(), Qt::LeftButton);
+    Trigger("mnuabout");
+    EXPECT_EQ(Script(), "Hello there.");
+    EXPECT_EQ(QApplication::clipboard()->text(), "clipboard");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(form_->AboutBox(), nullptr);
+
+    form_->ModeAction("design")->trigger();
+    EXPECT_FALSE(Talking);
+    form_->mnuNew_Click();
+    EXPECT_EQ(Script(), "");
+    EXPECT_FALSE(form_->EditMenu()->isEnabled()) << "it stays disabled for the rest of the run";
+    QTest::mouseClick(static_cast<frmtxt*>(form_->Panel(PanelKind::Text))->Image1(), Qt::LeftButton);
+    EXPECT_EQ(asked, 1) << "the font command works again";
+}
+
+TEST_F(ProjectMenu, AProjectOnTheCommandLineIsOpenAfterStartUpAndAnUnreadableOneIsReported) {
+    const QString good = Write("talk.mvprj", "Welcome\r\nA short talk\r\nmv_bg1.x\r\nHello there.\r\n\r\n");
+    const QString absent = folder_.filePath("absent.mvprj");
+    form_.reset();
+    for (const QString& project : {good, absent}) {
+        ResetToFirstStart();
+        MDIForm1 window;
+        window.SetSettingsFile(SettingsPath());
+        bool cameraWasIn = false;
+        ASSERT_TRUE(StartStudio(window, project, [&] { cameraWasIn = CameraZ == -14.0f; }));
+        EXPECT_TRUE(cameraWasIn);
+        EXPECT_EQ(window.ScriptEditor()->Text1()->toPlainText(), project == good ? "Hello there." : "");
+        EXPECT_EQ(window.ProjectPath(), project == good ? good : QString());
+        EXPECT_EQ(BackdropFile, project == good ? "mv_bg1.x" : "vsp_bg.x");
+        window.AvatarView()->Cleanup();
+    }
+    ASSERT_EQ(log_->messages.size(), 1u);
+    EXPECT_NE(log_->messages[0].text.find("absent.mvprj"), std::string::npos);
+    EXPECT_EQ(log_->programEnds, 0);
 }
 
 TEST(CommandLine, HelpAndVersionPrintWithoutADisplay) {
