@@ -7,6 +7,7 @@
 #include "shell/MDIForm1.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
+#include "speech/frmsettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,21 +37,31 @@ int main(int argc, char* argv[]) {
     window.show();
     if (!window.StartUp())
         return 1;
-    for (const StudioMode& mode : Modes()) {
-        window.ModeClicked(std::string(mode.mode));
+    auto settle = [] {
         QElapsedTimer settled;
         settled.start();
         while (settled.elapsed() < 300)
             QApplication::processEvents();
+    };
+    // The scene is a native window of its own: the screen holds it drawn with the rest.
+    auto save = [&](QWidget& shown, const QString& name) {
+        const QString file = folder.filePath(name);
+        if (shown.screen()->grabWindow(shown.winId()).save(file, "PNG"))
+            return true;
+        std::fprintf(stderr, "morvane-screenshots: cannot write %s\n", qPrintable(file));
+        return false;
+    };
+    for (const StudioMode& mode : Modes()) {
+        window.ModeClicked(std::string(mode.mode));
+        settle();
         window.AvatarView()->RenderScene();
-        const QString file =
-            folder.filePath(QStringLiteral("mode-%1.png").arg(QString::fromUtf8(mode.caption).toLower()));
-        // The scene is a native window of its own: the screen holds it drawn with the rest.
-        const QPixmap shot = window.screen()->grabWindow(window.winId());
-        if (!shot.save(file, "PNG")) {
-            std::fprintf(stderr, "morvane-screenshots: cannot write %s\n", qPrintable(file));
+        if (!save(window, QStringLiteral("mode-%1.png").arg(QString::fromUtf8(mode.caption).toLower())))
             return 2;
-        }
     }
+    frmsettings& audio = *window.AudioSettings();
+    audio.show();
+    settle();
+    if (!save(audio, QStringLiteral("audio-settings.png")))
+        return 2;
     return 0;
 }
