@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <string_view>
 
 class QPushButton;
 
@@ -41,5 +42,12 @@ private:
 
 // The backdrop mesh file of each index.
 inline constexpr const char* BackdropFiles[2] = {"vsp_bg.x", "mv_bg1.x"};
+// The index whose file name is exactly this one (letter case counts), or -1.
+inline int BackdropIndexOf(std::string_view file) {
+    for (int index = 0; index < 2; ++index)
+        if (file == BackdropFiles[index])
+            return index;
+    return -1;
+}
 
 } // namespace morvane

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace morvane {
@@ -253,7 +254,9 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
     if (!avatarView_->CreateView())
         return false;
     repo();
-    static_cast<frmnewt*>(Panel(PanelKind::Scene))->ShowMarker(0);
+    // The marker shows the backdrop the settings file gave the rig, so the two never disagree.
+    BackdropIndex = std::max(BackdropIndexOf(BackdropFile), 0);
+    static_cast<frmnewt*>(Panel(PanelKind::Scene))->ShowMarker(BackdropIndex);
     CurrentMode = "studio";
     st_mode();
     QCoreApplication::processEvents();

@@ -54,10 +54,8 @@ bool MDIForm1::OpenProject(const QString& path) {
     if (!reading.complete)
         return false;
     projectPath_ = path;
-    if (BackdropFile == BackdropFiles[0])
-        BackdropIndex = 0;
-    else if (BackdropFile == BackdropFiles[1])
-        BackdropIndex = 1;
+    if (const int known = BackdropIndexOf(BackdropFile); known >= 0)
+        BackdropIndex = known;
     static_cast<frmnewt*>(Panel(PanelKind::Scene))->ShowMarker(BackdropIndex);
     avatarView_->load_start();
     avatarView_->RenderScene();

@@ -48,6 +48,7 @@ protected:
         double rateThumb, volumeThumb;
         bool mouthClosed, showMovements, movementTimer, closedSwitchOn, showSwitchOn;
         std::string backdrop;
+        bool secondBackdropMarked;
         int fontColour, backColour;
         bool fontColourMarked, backColourMarked;
         QColor scriptText, scriptBack;
@@ -61,6 +62,7 @@ protected:
         auto* speech = static_cast<frmaud*>(form.Panel(PanelKind::Speech));
         auto* avatar = static_cast<frmconfigure*>(form.Panel(PanelKind::Avatar));
         auto* text = static_cast<frmtxt*>(form.Panel(PanelKind::Text));
+        auto* scene = static_cast<frmnewt*>(form.Panel(PanelKind::Scene));
         frmsettings* settings = form.AudioSettings();
         const QTextEdit* script = form.ScriptEditor()->Text1();
         return {settings->VoiceCB()->currentIndex(),
@@ -76,6 +78,7 @@ protected:
                 avatar->MouthClosedSwitch()->PictureName() == SwitchOn,
                 avatar->MovementsSwitch()->PictureName() == SwitchOn,
                 BackdropFile,
+                scene->Marker(1)->isVisibleTo(scene) && !scene->Marker(0)->isVisibleTo(scene),
                 FontColorIndex,
                 BackColorIndex,
                 text->IsMarked(text->TextColourBox(FontColorIndex)),
@@ -139,6 +142,7 @@ TEST_F(SettingsRestart, WhatTheUserChangedIsBackAfterExitAndAStartAgain) {
         EXPECT_NE(before.volumeThumb, firstStart.volumeThumb);
         EXPECT_TRUE(before.mouthClosed && before.showMovements && before.movementTimer);
         EXPECT_EQ(before.backdrop, "mv_bg1.x");
+        EXPECT_TRUE(before.secondBackdropMarked);
         EXPECT_EQ(before.fontColour, 9);
         EXPECT_EQ(before.backColour, 2);
         EXPECT_EQ(before.fontBox, "Carlito");

@@ -300,6 +300,7 @@ TEST_F(Startup, TalkCommandsDriveTheVoiceTheStatusAndTheElapsedTime) {
     form.mnuPause_Click();
     EXPECT_FALSE(SpeechPaused);
     EXPECT_TRUE(form.IsElapsedTimerRunning());
+    EXPECT_EQ(form.TalkBar()->Status(), TalkStatus::Talking) << "a second Pause goes back to talking";
 
     form.mnuStop_Click();
     EXPECT_FALSE(form.IsElapsedTimerRunning());
