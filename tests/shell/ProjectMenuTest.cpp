@@ -34,9 +34,6 @@ class ProjectMenu : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        // The rig comes from the current folder when its head file lies there.
-        previousFolder_ = QDir::currentPath();
-        QDir::setCurrent(QStringLiteral(MORVANE_BINARY_DIR "/bin/media"));
         form_ = std::make_unique<MDIForm1>();
         form_->show();
         ASSERT_TRUE(Start(*form_));
@@ -44,7 +41,6 @@ protected:
     }
     void TearDown() override {
         form_.reset();
-        QDir::setCurrent(previousFolder_);
         ShellTest::TearDown();
     }
     QString Write(const char* name, const QByteArray& bytes) {
@@ -67,7 +63,7 @@ protected:
     }
 
     QTemporaryDir folder_;
-    QString previousFolder_;
+    InMediaFolder media_;
     QString answer_;
     std::unique_ptr<MDIForm1> form_;
 };

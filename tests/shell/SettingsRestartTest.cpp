@@ -30,17 +30,7 @@ namespace {
 
 class SettingsRestart : public ShellTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        // The rig comes from the current folder when its head file lies there.
-        previousFolder_ = QDir::currentPath();
-        QDir::setCurrent(QStringLiteral(MORVANE_BINARY_DIR "/bin/media"));
-    }
-    void TearDown() override {
-        QDir::setCurrent(previousFolder_);
-        ShellTest::TearDown();
-    }
-    QString previousFolder_;
+    InMediaFolder media_;
 
     // Everything the file carries, as the windows show it.
     struct Seen {

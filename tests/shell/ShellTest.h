@@ -9,6 +9,7 @@
 #include "speech/SpeechState.h"
 #include "support/GLTestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -29,6 +30,21 @@ inline void ResetToFirstStart() {
     LeftColumnOpen = Talking = SpeechPaused = false;
     SpeechText.clear();
 }
+
+// For as long as it lives, the current folder is the build's media folder: the rig comes from the current
+// folder when its head file lies there, so a test that needs the real avatar holds one of these.
+class InMediaFolder {
+public:
+    InMediaFolder() : previous_(QDir::currentPath()) {
+        QDir::setCurrent(QStringLiteral(MORVANE_BINARY_DIR "/bin/media"));
+    }
+    ~InMediaFolder() { QDir::setCurrent(previous_); }
+    InMediaFolder(const InMediaFolder&) = delete;
+    InMediaFolder& operator=(const InMediaFolder&) = delete;
+
+private:
+    QString previous_;
+};
 
 class ShellTest : public AvatarDeviceTest {
 protected:
