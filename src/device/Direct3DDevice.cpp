@@ -9,6 +9,8 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <atomic>
+
 namespace morvane {
 
 using namespace d3d;
@@ -17,6 +19,8 @@ namespace {
 
 constexpr std::uint32_t MaxLightIndex = 64;
 constexpr QSize FallbackBackBuffer(640, 480);
+// Numbers the back buffers made in this process, so that a new one is never taken for an older one.
+std::atomic<std::uint64_t> backBuffersMade{0};
 
 QSurfaceFormat ContextFormat() {
     QSurfaceFormat format;
@@ -142,6 +146,7 @@ bool Direct3DDevice::CreateContext() {
     }
     context_ = std::move(holder);
     renderer_ = std::move(renderer);
+    backBufferGeneration_ = ++backBuffersMade;
     ResetStates();
     return true;
 }
@@ -168,6 +173,7 @@ void Direct3DDevice::ResetStates() {
     stream_.reset();
     indices_.reset();
     viewport_ = Viewport{0, 0, backBufferSize_.width(), backBufferSize_.height(), 0, 1};
+    drawRegion_ = QRect();
     inScene_ = false;
 }
 
@@ -216,8 +222,8 @@ std::int32_t Direct3DDevice::Clear(std::uint32_t flags, std::uint32_t argbColor,
     auto& gl = context_->gl();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, renderer_->Framebuffer());
     gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(viewport_.x, backBufferSize_.height() - viewport_.y - viewport_.height, viewport_.width,
-                 viewport_.height);
+    const QRect scissor = ScissorRect();
+    gl.glScissor(scissor.x(), scissor.y(), scissor.width(), scissor.height());
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         const ColorValue c = FromArgb(argbColor);
@@ -233,6 +239,31 @@ std::int32_t Direct3DDevice::Clear(std::uint32_t flags, std::uint32_t argbColor,
     gl.glClear(mask);
     gl.glDisable(GL_SCISSOR_TEST);
     return D3D_OK;
+}
+
+QRect Direct3DDevice::ScissorRect() const {
+    QRect allowed(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    if (!drawRegion_.isEmpty())
+        allowed &= drawRegion_;
+    if (allowed.isEmpty())
+        return QRect(0, 0, 0, 0);
+    return QRect(allowed.x(), backBufferSize_.height() - allowed.y() - allowed.height(), allowed.width(),
+                 allowed.height());
+}
+
+PictureState Direct3DDevice::CurrentPictureState() const {
+    PictureState state;
+    state.backBufferGeneration = context_ ? backBufferGeneration_ : 0;
+    state.backBufferSize = backBufferSize_;
+    if (const DeviceWindow* window = window_.data())
+        state.windowSize = window->ClientSize();
+    state.view = view_;
+    state.projection = projection_;
+    state.renderStates = renderStates_;
+    state.lights = lights_;
+    state.lightEnabled = lightEnabled_;
+    state.viewport = viewport_;
+    return state;
 }
 
 std::int32_t Direct3DDevice::BeginScene() {
@@ -265,6 +296,8 @@ std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride) {
     if (target != context_->surface() && !context_->context().makeCurrent(target))
         return D3DERR_INVALIDCALL;
     const QSize client = target->ClientSize();
+    // The whole back buffer is shown, whatever rectangle the last draws were kept to.
+    gl.glDisable(GL_SCISSOR_TEST);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->Framebuffer());
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->context().defaultFramebufferObject());
     gl.glBlitFramebuffer(0, 0, backBufferSize_.width(), backBufferSize_.height(), 0, 0, client.width(),
@@ -402,8 +435,14 @@ namespace detail {
 // Everything a draw call needs from the device's state, gathered once per call.
 struct DrawState {
     static void Apply(QOpenGLFunctions_3_3_Core& gl, const std::array<std::uint32_t, 256>& rs,
-                      const Viewport& vp, QSize backBuffer) {
+                      const Viewport& vp, QSize backBuffer, const QRect* scissor) {
         gl.glViewport(vp.x, backBuffer.height() - vp.y - vp.height, vp.width, vp.height);
+        if (scissor) {
+            gl.glEnable(GL_SCISSOR_TEST);
+            gl.glScissor(scissor->x(), scissor->y(), scissor->width(), scissor->height());
+        } else {
+            gl.glDisable(GL_SCISSOR_TEST);
+        }
         gl.glDepthRange(vp.minZ, vp.maxZ);
         if (rs[D3DRS_ZENABLE]) {
             gl.glEnable(GL_DEPTH_TEST);
@@ -496,7 +535,9 @@ void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIn
                                  renderStates_[D3DRS_ALPHABLENDENABLE] != 0, primitiveCount});
     auto& gl = context_->gl();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, renderer_->Framebuffer());
-    detail::DrawState::Apply(gl, renderStates_, viewport_, backBufferSize_);
+    const QRect scissor = ScissorRect();
+    detail::DrawState::Apply(gl, renderStates_, viewport_, backBufferSize_,
+                             drawRegion_.isEmpty() ? nullptr : &scissor);
 
     detail::ShadingInputs in;
     in.world = world_;

@@ -7,10 +7,12 @@
 #include "device/D3DMath.h"
 #include "device/D3DTypes.h"
 #include "device/DeviceResources.h"
+#include "device/PictureState.h"
 #include "device/VertexFormat.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -100,6 +102,15 @@ public:
                                         std::span<const std::byte> vertices,
                                         std::span<const std::uint32_t> indices);
 
+    // Keeps Clear and every draw inside a rectangle of the back buffer (pixels, top row 0) until an empty
+    // rectangle lifts the limit; outside it the back buffer keeps what earlier frames left there. The
+    // back buffer is not a swap chain but one target that lasts from creation to reset, so redrawing only
+    // the part of a picture that changed is enough.
+    void SetDrawRegion(const QRect& region) { drawRegion_ = region; }
+    QRect DrawRegion() const { return drawRegion_; }
+    // What a draw of the same scene would give now (see PictureState).
+    PictureState CurrentPictureState() const;
+
     // The back buffer as it is now, top row first.
     QImage ReadBackBuffer();
     // Waits until the device has finished every command given so far.
@@ -119,12 +130,16 @@ private:
     void ResetStates();
     bool EnsureCurrent();
     void DrawBound(const VertexLayout& layout, std::uint32_t startIndex, std::uint32_t primitiveCount);
+    // The rectangle Clear and the draws may touch, in OpenGL's bottom-up pixels.
+    QRect ScissorRect() const;
 
     Creation creation_;
     QPointer<DeviceWindow> window_; // the window may go first; the device then counts as lost
     std::shared_ptr<detail::GLContextHolder> context_;
     std::unique_ptr<detail::DeviceRenderer> renderer_;
     QSize backBufferSize_;
+    std::uint64_t backBufferGeneration_ = 0;
+    QRect drawRegion_;
     bool lost_ = false;
     bool holdLost_ = false;
 
