@@ -50,6 +50,15 @@ bool MeasureEmptyFrame(int width, int height) {
         },
         200, 10);
     bench::PrintFigure("empty_frame_" + std::to_string(width) + "x" + std::to_string(height) + "_ms", ms);
+    // The least any frame that shows something costs: the back buffer put on screen, nothing drawn.
+    const double presentMs = bench::MedianMilliseconds(
+        [] {
+            PresentScene(nullptr);
+            Device3D->Finish();
+        },
+        200, 10);
+    bench::PrintFigure("present_only_" + std::to_string(width) + "x" + std::to_string(height) + "_ms",
+                       presentMs);
     ReleaseDeviceGlobals();
     return true;
 }
