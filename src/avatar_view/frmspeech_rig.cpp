@@ -121,7 +121,7 @@ void frmspeech::RenderScene() {
         EnableOnlyCurrentMouth();
         Device3D->EndScene();
         Device3D->SetDrawRegion(QRect());
-        PresentScene(nullptr);
+        PresentScene(nullptr, inPart ? plan.region : QRect());
         // The first frame also compiles the shaders and uploads the rig.
         if (framesWhole_ + framesInPart_ > 0)
             frameCost_.Add(std::chrono::steady_clock::now() - started);

@@ -5,6 +5,7 @@
 #include "device/VertexFormat.h"
 #include "device/internal/DeviceRenderer.h"
 #include "device/internal/GLContextHolder.h"
+#include "device/internal/SubBufferCopy.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -94,11 +95,15 @@ Direct3DDevice::~Direct3DDevice() {
     if (context_ && context_->MakeCurrent() && renderer_)
         renderer_->Release(context_->gl());
     renderer_.reset();
+    subBufferCopy_.reset();
     context_.reset();
 }
 
 bool Direct3DDevice::CreateContext() {
     renderer_.reset();
+    subBufferCopy_.reset();
+    windowHoldsFrame_ = false;
+    presentedWindowSize_ = QSize();
     context_.reset();
     DeviceWindow* window = window_.data();
     auto context = std::make_unique<QOpenGLContext>();
@@ -144,6 +149,8 @@ bool Direct3DDevice::CreateContext() {
         renderer->Release(holder->gl());
         return false;
     }
+    if (creation_.deviceType == D3DDEVTYPE_HAL)
+        subBufferCopy_ = detail::SubBufferCopy::For(holder->context());
     context_ = std::move(holder);
     renderer_ = std::move(renderer);
     backBufferGeneration_ = ++backBuffersMade;
@@ -212,6 +219,8 @@ std::int32_t Direct3DDevice::Reset(const PresentParameters& params) {
 
 void Direct3DDevice::SimulateDeviceLoss() {
     renderer_.reset();
+    subBufferCopy_.reset();
+    windowHoldsFrame_ = false;
     context_.reset();
     lost_ = true;
 }
@@ -280,10 +289,14 @@ std::int32_t Direct3DDevice::EndScene() {
     return D3D_OK;
 }
 
-std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride) {
+std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride, const QRect& changed) {
     if (!EnsureCurrent())
         return D3DERR_DEVICELOST;
     DeviceWindow* target = windowOverride ? windowOverride : window_.data();
+    // Whatever happens below, only a copy of this frame to the device window leaves that window's back
+    // buffer holding it.
+    const bool windowHeldLastFrame = windowHoldsFrame_;
+    windowHoldsFrame_ = false;
     if (!target)
         return D3D_OK;
     auto& gl = context_->gl();
@@ -293,6 +306,32 @@ std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride) {
     }
     if (!target->isExposed())
         return D3D_OK;
+    if (target == context_->surface() && target->ClientSize() != presentedWindowSize_) {
+        // A driver looks at the window's size again after a swap, which copies to the screen do not make:
+        // without one the first frame after a resize would go to a back buffer of the old size. The swap
+        // shows the window's last frame again, which the frame below then covers.
+        presentedWindowSize_ = target->ClientSize();
+        context_->context().swapBuffers(target);
+    }
+    if (subBufferCopy_ && target == context_->surface() && target->ClientSize() == backBufferSize_) {
+        QRect area(QPoint(0, 0), backBufferSize_);
+        if (windowHeldLastFrame && !changed.isEmpty())
+            area &= changed;
+        const QRect bottomUp(area.x(), backBufferSize_.height() - area.y() - area.height(), area.width(),
+                             area.height());
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->Framebuffer());
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->context().defaultFramebufferObject());
+        if (!bottomUp.isEmpty()) {
+            gl.glBlitFramebuffer(bottomUp.x(), bottomUp.y(), bottomUp.x() + bottomUp.width(),
+                                 bottomUp.y() + bottomUp.height(), bottomUp.x(), bottomUp.y(),
+                                 bottomUp.x() + bottomUp.width(), bottomUp.y() + bottomUp.height(),
+                                 GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            subBufferCopy_->Copy(*target, bottomUp);
+        }
+        windowHoldsFrame_ = true;
+        return D3D_OK;
+    }
     if (target != context_->surface() && !context_->context().makeCurrent(target))
         return D3DERR_INVALIDCALL;
     const QSize client = target->ClientSize();

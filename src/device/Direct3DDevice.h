@@ -27,6 +27,7 @@ class DeviceWindow;
 namespace detail {
 class GLContextHolder;
 class DeviceRenderer;
+class SubBufferCopy;
 } // namespace detail
 
 // What one draw call was given; tests of drawing order watch draws through it.
@@ -68,8 +69,10 @@ public:
     std::int32_t Clear(std::uint32_t flags, std::uint32_t argbColor, float z, std::uint32_t stencil);
     std::int32_t BeginScene();
     std::int32_t EndScene();
-    // window override 0 (null) presents to the device window.
-    std::int32_t Present(DeviceWindow* windowOverride = nullptr);
+    // window override 0 (null) presents to the device window. changed, when given, is the only part of the
+    // back buffer (pixels, top row 0) that differs from the frame presented before; where the window system
+    // can put part of a window on screen, only that part is copied.
+    std::int32_t Present(DeviceWindow* windowOverride = nullptr, const QRect& changed = QRect());
 
     std::int32_t SetTransform(std::int32_t state, const Matrix4& matrix);
     std::int32_t GetTransform(std::int32_t state, Matrix4& matrix) const;
@@ -137,6 +140,11 @@ private:
     QPointer<DeviceWindow> window_; // the window may go first; the device then counts as lost
     std::shared_ptr<detail::GLContextHolder> context_;
     std::unique_ptr<detail::DeviceRenderer> renderer_;
+    std::unique_ptr<detail::SubBufferCopy> subBufferCopy_;
+    // The device window's own back buffer holds the frame last presented (only while frames are copied to
+    // the screen rather than swapped).
+    bool windowHoldsFrame_ = false;
+    QSize presentedWindowSize_; // the device window's size at the last present to it
     QSize backBufferSize_;
     std::uint64_t backBufferGeneration_ = 0;
     QRect drawRegion_;

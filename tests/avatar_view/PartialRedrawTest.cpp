@@ -1,9 +1,9 @@
 // The view draws only what changed: a frame equal to the one on screen is not drawn, a change of mouth or
 // pose is redrawn inside its rectangle, anything else is drawn whole. What is presented must be the
 // picture a whole redraw of the same state gives, pixel for pixel, however long the run of partial frames.
-// Present always shows the whole back buffer, so the back buffer is the picture compared. (The window's
-// pixels as the X server holds them are not: tests run side by side on one display, and a grab of a
-// window's place on the screen takes whatever window is on top there.)
+// Both are compared: the back buffer, and what the window shows on screen (a present may copy only the
+// changed rectangle there). A grab of a window takes whatever is on top at its place on the screen, so this
+// test runs alone (RUN_SERIAL).
 #include "avatar_view/AvatarState.h"
 #include "avatar_view/DirtyRegion.h"
 #include "avatar_view/RigTable.h"
@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <functional>
 #include <random>
@@ -52,12 +54,17 @@ protected:
         DeviceTest::TearDown();
     }
 
-    QImage Now() {
+    struct Shown {
+        QImage backBuffer;
+        QImage window;
+    };
+    Shown Now() {
         ProcessEvents(30); // an expose or resize on its way is part of the state
-        return Device3D->ReadBackBuffer();
+        return {Device3D->ReadBackBuffer(),
+                QGuiApplication::primaryScreen()->grabWindow(view_->View()->winId()).toImage()};
     }
     // The same state drawn whole.
-    QImage Whole() {
+    Shown Whole() {
         view_->ForgetPresentedPicture();
         view_->RenderScene();
         return Now();
@@ -114,8 +121,11 @@ TEST_F(PartialRedraw, ALongRunOfMouthsPosesACameraStepAndAResizeShowsWhatAWholeR
         }
         if (step % 40 == 0 || step == Steps) {
             Settle();
-            const QImage partial = Now();
-            ExpectSamePicture(partial, Whole());
+            const Shown partial = Now();
+            const Shown whole = Whole();
+            ASSERT_FALSE(whole.window.isNull());
+            ExpectSamePicture(partial.backBuffer, whole.backBuffer);
+            ExpectSamePicture(partial.window, whole.window);
         }
     }
     // The run went through every kind of frame, partial ones most of all.
@@ -178,7 +188,7 @@ TEST_F(PartialRedraw, AMouthsRectangleHoldsEveryPixelItChangesAndLittleElse) {
     // Against the picture without any mouth, each mouth and pose changes pixels only inside its rectangle.
     CurrentMouth = "none";
     Settle();
-    const QImage none = Whole();
+    const QImage none = Whole().backBuffer;
     Matrix4 view, projection;
     Device3D->GetTransform(d3d::D3DTS_VIEW, view);
     Device3D->GetTransform(d3d::D3DTS_PROJECTION, projection);
@@ -187,7 +197,7 @@ TEST_F(PartialRedraw, AMouthsRectangleHoldsEveryPixelItChangesAndLittleElse) {
         SCOPED_TRACE(MouthFrameTable[i].code);
         CurrentMouth = std::string(MouthFrameTable[i].code);
         Settle();
-        const QImage with = Whole();
+        const QImage with = Whole().backBuffer;
         const std::optional<QRect> rect =
             ScreenRectOfFrames(*view_->SceneRootFrame(), {view_->MouthFramesOf()[i].get()},
                                MatrixMultiply(view, projection), Device3D->GetViewport(), boxes);
