@@ -31,6 +31,11 @@ QSurfaceFormat ContextFormat() {
     // Frames are drawn on demand, each one as soon as the voice asks for it: waiting for the display's
     // refresh would make every mouth late.
     format.setSwapInterval(0);
+    // Frames are drawn into a back buffer of our own with its own depth buffer; the window's framebuffer
+    // only receives finished frames, so depth and stencil there would be memory never used (two bytes and
+    // more per pixel of the window, in system memory on a software renderer).
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
     return format;
 }
 
