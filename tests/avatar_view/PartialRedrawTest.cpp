@@ -162,6 +162,12 @@ TEST_F(PartialRedraw, OnlyAChangeOfMouthOrPoseIsDrawnInPartAndAnUnchangedFrameNo
         {"the head back", [this] { view_->HeadFrameOf()->Enabled = true; }, Kind::Whole},
         {"the device lost and reset", [] { Device3D->SimulateDeviceLoss(); }, Kind::Whole},
         {"the picture forgotten", [this] { view_->ForgetPresentedPicture(); }, Kind::Whole},
+        // A mouth reaching behind the eye has no rectangle on screen: a change to it is drawn whole.
+        {"a hidden mouth moved behind the eye",
+         [this] { view_->MouthFramesOf()[3]->SetMatrix(MatrixTranslation(0, 0, -40)); }, Kind::Whole},
+        {"that mouth enabled", [] { CurrentMouth = "m3"; }, Kind::Kept},
+        {"that mouth drawn", [] {}, Kind::Whole},
+        {"and put back", [this] { view_->MouthFramesOf()[3]->SetMatrix(MatrixIdentity()); }, Kind::Whole},
         {"a mouth after all that", [] { CurrentMouth = "m21"; }, Kind::Kept},
         {"and drawn", [] {}, Kind::Part},
     };
