@@ -224,6 +224,7 @@ int Run(const Arguments& arguments) {
     ProcessEventsFor(LeadInMilliseconds);
     const std::int64_t startIndex = recorder.position();
     const int framesBefore = view.FramesDrawn();
+    const int framesInPartBefore = view.FramesDrawnInPart(), framesKeptBefore = view.FramesKept();
     const int drawCost = view.MouthDrawCostMilliseconds();
     const double cpuAtStart = ProcessCpuMilliseconds();
     const SteadyClock::time_point started = SteadyClock::now();
@@ -236,6 +237,8 @@ int Run(const Arguments& arguments) {
     const double cpuOverParagraph = ProcessCpuMilliseconds() - cpuAtStart;
     recorder.record(TailMilliseconds);
     const int framesDrawn = view.FramesDrawn() - framesBefore;
+    const int framesInPart = view.FramesDrawnInPart() - framesInPartBefore;
+    const int framesKept = view.FramesKept() - framesKeptBefore;
 
     const std::optional<bench::StreamAlignment> alignment = bench::StreamAlignment::Find(
         reference.samples, engine.sampleRate(), recorder.samples(), test::RecordingRate, startIndex);
@@ -312,6 +315,9 @@ int Run(const Arguments& arguments) {
         static_cast<double>(reference.samples.size()) / static_cast<double>(engine.sampleRate());
     bench::PrintFigure("cpu_ms_per_speech_s", cpuOverParagraph / speechSeconds);
     bench::PrintFigure("frames_drawn", framesDrawn);
+    // Of those: drawn only inside the changed mouth's rectangle, and not drawn at all (already on screen).
+    bench::PrintFigure("frames_drawn_in_part", framesInPart);
+    bench::PrintFigure("frames_kept", framesKept);
     bench::PrintFigure("frames_skipped", skipped);
     bench::PrintFigure("visemes", static_cast<double>(visemes.size()));
     // How the figures above come about.
