@@ -29,6 +29,7 @@
 #include <QMediaDevices>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -65,6 +66,13 @@ void ProcessEventsFor(int milliseconds) {
     const auto end = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
     while (SteadyClock::now() < end)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// CPU time of the whole process (every thread: synthesis, audio, drawing, and the recorder), milliseconds.
+double ProcessCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
 }
 
 double Milliseconds(SteadyClock::duration d) {
@@ -216,7 +224,9 @@ int Run(const Arguments& arguments) {
     ProcessEventsFor(LeadInMilliseconds);
     const std::int64_t startIndex = recorder.position();
     const int framesBefore = view.FramesDrawn();
+    const int framesInPartBefore = view.FramesDrawnInPart(), framesKeptBefore = view.FramesKept();
     const int drawCost = view.MouthDrawCostMilliseconds();
+    const double cpuAtStart = ProcessCpuMilliseconds();
     const SteadyClock::time_point started = SteadyClock::now();
     settings.start_speech();
     const int lead = voice->EventLeadMilliseconds();
@@ -224,8 +234,11 @@ int Run(const Arguments& arguments) {
         recorder.record(5);
     if (!ended)
         throw CannotRun{QStringLiteral("the paragraph never ended")};
+    const double cpuOverParagraph = ProcessCpuMilliseconds() - cpuAtStart;
     recorder.record(TailMilliseconds);
     const int framesDrawn = view.FramesDrawn() - framesBefore;
+    const int framesInPart = view.FramesDrawnInPart() - framesInPartBefore;
+    const int framesKept = view.FramesKept() - framesKeptBefore;
 
     const std::optional<bench::StreamAlignment> alignment = bench::StreamAlignment::Find(
         reference.samples, engine.sampleRate(), recorder.samples(), test::RecordingRate, startIndex);
@@ -298,7 +311,13 @@ int Run(const Arguments& arguments) {
     };
     printSkews(skews, "");
     bench::PrintFigure("first_audio_ms", Milliseconds(heardAt(firstAudible) - started));
+    const double speechSeconds =
+        static_cast<double>(reference.samples.size()) / static_cast<double>(engine.sampleRate());
+    bench::PrintFigure("cpu_ms_per_speech_s", cpuOverParagraph / speechSeconds);
     bench::PrintFigure("frames_drawn", framesDrawn);
+    // Of those: drawn only inside the changed mouth's rectangle, and not drawn at all (already on screen).
+    bench::PrintFigure("frames_drawn_in_part", framesInPart);
+    bench::PrintFigure("frames_kept", framesKept);
     bench::PrintFigure("frames_skipped", skipped);
     bench::PrintFigure("visemes", static_cast<double>(visemes.size()));
     // How the figures above come about.

@@ -1,6 +1,7 @@
 // Cost of frames on the real device: an empty frame (clear and present, finished on the device) is the
-// baseline; a frame of the whole avatar rig (one RenderScene of the view) is measured against it, and
-// a frame of its backdrop alone.
+// baseline; a frame of the whole avatar rig (one RenderScene of the view, drawn whole) is measured against
+// it, a frame of its backdrop alone, and what one new mouth costs as lip-sync asks for it (one
+// decide_viseme: both its RenderScene calls, the first of which has nothing new to show).
 #include "BenchSupport.h"
 
 #include "avatar_view/AvatarState.h"
@@ -49,6 +50,15 @@ bool MeasureEmptyFrame(int width, int height) {
         },
         200, 10);
     bench::PrintFigure("empty_frame_" + std::to_string(width) + "x" + std::to_string(height) + "_ms", ms);
+    // The least any frame that shows something costs: the back buffer put on screen, nothing drawn.
+    const double presentMs = bench::MedianMilliseconds(
+        [] {
+            PresentScene(nullptr);
+            Device3D->Finish();
+        },
+        200, 10);
+    bench::PrintFigure("present_only_" + std::to_string(width) + "x" + std::to_string(height) + "_ms",
+                       presentMs);
     ReleaseDeviceGlobals();
     return true;
 }
@@ -65,6 +75,7 @@ bool MeasureRigFrame(int width, int height) {
     auto measure = [&] {
         return bench::MedianMilliseconds(
             [&] {
+                view.ForgetPresentedPicture(); // every frame drawn whole
                 view.RenderScene();
                 Device3D->Finish();
             },
@@ -79,6 +90,20 @@ bool MeasureRigFrame(int width, int height) {
     bench::PrintFigure("backdrop_only_frame_" + size + "_ms", measure());
     view.HeadFrameOf()->Enabled = true;
     CurrentMouth = mouth;
+    view.RenderScene();
+    view.RenderScene();
+
+    // Ordinary visemes in turn, each a new mouth: open vowels, closed lips, teeth, rounded lips.
+    constexpr float Visemes[] = {2, 21, 19, 7, 11, 18, 4, 16};
+    std::size_t next = 0;
+    bench::PrintFigure("mouth_change_" + size + "_ms", bench::MedianMilliseconds(
+                                                           [&] {
+                                                               NextViseme =
+                                                                   Visemes[next++ % std::size(Visemes)];
+                                                               view.decide_viseme();
+                                                               Device3D->Finish();
+                                                           },
+                                                           200, 8));
     return true;
 }
 

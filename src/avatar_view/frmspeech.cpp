@@ -31,6 +31,8 @@ frmspeech::frmspeech(QWidget* parent) : QWidget(parent), random_(MovementSeed) {
     Timer1.setInterval(MovementIntervalMs);
     connect(&Timer1, &QTimer::timeout, this, &frmspeech::MovementTick);
     connect(view_, &DeviceWindow::exposedChanged, this, [this] {
+        // The window system may have thrown away what the window showed: draw it all again.
+        redraw_.Forget();
         if (SceneReady && view_->isExposed())
             RenderScene();
     });

@@ -5,6 +5,7 @@
 // avatar.
 
 #include "avatar_view/DrawCostEstimate.h"
+#include "avatar_view/RedrawPlanner.h"
 #include "avatar_view/RigTable.h"
 
 #include <QTimer>
@@ -75,7 +76,15 @@ public:
     const std::string& MediaFolderPath() const { return MediaFolder; }
     void SetMediaFolder(std::string folder) { MediaFolder = std::move(folder); }
     bool IsMovementTimerActive() const { return Timer1.isActive(); }
+    // Every RenderScene call that got as far as the device counts as a frame, whether it drew the whole
+    // frame, only the rectangle of the mouth and pose frames that changed, or nothing because the picture on
+    // screen was that frame already (kept).
     int FramesDrawn() const { return framesDrawn_; }
+    int FramesDrawnWhole() const { return framesWhole_; }
+    int FramesDrawnInPart() const { return framesInPart_; }
+    int FramesKept() const { return framesKept_; }
+    // The next frame is drawn whole: what the window shows is no longer known to be the last frame.
+    void ForgetPresentedPicture() { redraw_.Forget(); }
     // How long a new mouth takes from decide_viseme until it is presented, in whole milliseconds: the
     // voice raises its events that much early. Measured on the recent mouth changes; before the first one,
     // on the frames drawn so far.
@@ -117,6 +126,11 @@ private:
     std::int16_t LastDragX = 0;
     std::int16_t LastDragY = 0;
     int framesDrawn_ = 0;
+    int framesWhole_ = 0;
+    int framesInPart_ = 0;
+    int framesKept_ = 0;
+    RedrawPlanner redraw_;
+    std::uint64_t rigGeneration_ = 0; // one more with every rig put in place
     std::function<void()> frameObserver_;
 
     // Times one decide_viseme call; only a call that drew the new mouth and then presented it counts.

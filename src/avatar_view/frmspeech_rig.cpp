@@ -76,6 +76,7 @@ void frmspeech::load_start() {
     avatarRoot->AddTranslation(CombineReplace, AvatarRootX, AvatarRootY, AvatarRootZ);
 
     SceneRoot = std::move(sceneRoot);
+    ++rigGeneration_;
     AvatarRoot = std::move(avatarRoot);
     HeadFrame = std::move(head);
     BackdropFrame = std::move(backdrop);
@@ -104,15 +105,29 @@ void frmspeech::RenderScene() {
     if (!CheckDevice())
         return;
     const auto started = std::chrono::steady_clock::now();
-    ClearScene(ClearColour);
-    Device3D->BeginScene();
-    SceneRoot->Render(Device3D.get());
-    // After the draw: what is enabled now is what the next frame shows.
-    EnableOnlyCurrentMouth();
-    Device3D->EndScene();
-    PresentScene(nullptr);
-    if (framesDrawn_ > 0) // the first frame also compiles the shaders and uploads the rig
-        frameCost_.Add(std::chrono::steady_clock::now() - started);
+    const RedrawPlanner::Plan plan =
+        redraw_.Next(*Device3D, *SceneRoot, rigGeneration_, ClearColour, MouthFrames);
+    if (plan.extent == RedrawPlanner::Extent::Nothing) {
+        // The window shows this very frame already (lip-sync's first call of two, as a rule).
+        EnableOnlyCurrentMouth();
+        ++framesKept_;
+    } else {
+        const bool inPart = plan.extent == RedrawPlanner::Extent::Region;
+        Device3D->SetDrawRegion(inPart ? plan.region : QRect());
+        ClearScene(ClearColour);
+        Device3D->BeginScene();
+        SceneRoot->Render(Device3D.get());
+        // After the draw: what is enabled now is what the next frame shows.
+        EnableOnlyCurrentMouth();
+        Device3D->EndScene();
+        Device3D->SetDrawRegion(QRect());
+        PresentScene(nullptr, inPart ? plan.region : QRect());
+        // The first frame also compiles the shaders and uploads the rig.
+        if (framesWhole_ + framesInPart_ > 0)
+            frameCost_.Add(std::chrono::steady_clock::now() - started);
+        ++(inPart ? framesInPart_ : framesWhole_);
+    }
+    redraw_.Presented();
     ++framesDrawn_;
     if (frameObserver_)
         frameObserver_();

@@ -42,6 +42,7 @@ struct Matrix4 {
 struct Viewport {
     int x = 0, y = 0, width = 0, height = 0;
     float minZ = 0, maxZ = 1;
+    friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
 Vector3 MakeVector(float x, float y, float z);

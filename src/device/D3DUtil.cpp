@@ -90,10 +90,10 @@ void ClearScene(std::uint32_t argbColor) {
         Device3D->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, argbColor, 1.0f, 0);
 }
 
-void PresentScene(DeviceWindow* window) {
+void PresentScene(DeviceWindow* window, const QRect& changed) {
     // A failed present only loses this frame; the next draw presents again.
     if (Device3D)
-        (void)Device3D->Present(window);
+        (void)Device3D->Present(window, changed);
 }
 
 void ToggleFillLight() {

@@ -6,6 +6,8 @@
 #include "device/D3DMath.h"
 #include "device/D3DTypes.h"
 
+#include <QRect>
+
 #include <cstdint>
 
 namespace morvane {
@@ -42,7 +44,8 @@ void SetupDefaultScene();
 void UpdateProjection();
 void SetView(Vector3 eye, Vector3 at, Vector3 up);
 void ClearScene(std::uint32_t argbColor);
-void PresentScene(DeviceWindow* window);
+// changed, when given, is the only part of the back buffer (pixels, top row 0) drawn since the last present.
+void PresentScene(DeviceWindow* window, const QRect& changed = QRect());
 void ToggleFillLight();
 
 // Back to the start values (between tests).

@@ -5,9 +5,12 @@
 #include "device/VertexFormat.h"
 #include "device/internal/DeviceRenderer.h"
 #include "device/internal/GLContextHolder.h"
+#include "device/internal/SubBufferCopy.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+
+#include <atomic>
 
 namespace morvane {
 
@@ -17,6 +20,8 @@ namespace {
 
 constexpr std::uint32_t MaxLightIndex = 64;
 constexpr QSize FallbackBackBuffer(640, 480);
+// Numbers the back buffers made in this process, so that a new one is never taken for an older one.
+std::atomic<std::uint64_t> backBuffersMade{0};
 
 QSurfaceFormat ContextFormat() {
     QSurfaceFormat format;
@@ -26,6 +31,11 @@ QSurfaceFormat ContextFormat() {
     // Frames are drawn on demand, each one as soon as the voice asks for it: waiting for the display's
     // refresh would make every mouth late.
     format.setSwapInterval(0);
+    // Frames are drawn into a back buffer of our own with its own depth buffer; the window's framebuffer
+    // only receives finished frames, so depth and stencil there would be memory never used (two bytes and
+    // more per pixel of the window, in system memory on a software renderer).
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
     return format;
 }
 
@@ -90,11 +100,15 @@ Direct3DDevice::~Direct3DDevice() {
     if (context_ && context_->MakeCurrent() && renderer_)
         renderer_->Release(context_->gl());
     renderer_.reset();
+    subBufferCopy_.reset();
     context_.reset();
 }
 
 bool Direct3DDevice::CreateContext() {
     renderer_.reset();
+    subBufferCopy_.reset();
+    windowHoldsFrame_ = false;
+    presentedWindowSize_ = QSize();
     context_.reset();
     DeviceWindow* window = window_.data();
     auto context = std::make_unique<QOpenGLContext>();
@@ -140,8 +154,11 @@ bool Direct3DDevice::CreateContext() {
         renderer->Release(holder->gl());
         return false;
     }
+    if (creation_.deviceType == D3DDEVTYPE_HAL)
+        subBufferCopy_ = detail::SubBufferCopy::For(holder->context());
     context_ = std::move(holder);
     renderer_ = std::move(renderer);
+    backBufferGeneration_ = ++backBuffersMade;
     ResetStates();
     return true;
 }
@@ -168,6 +185,7 @@ void Direct3DDevice::ResetStates() {
     stream_.reset();
     indices_.reset();
     viewport_ = Viewport{0, 0, backBufferSize_.width(), backBufferSize_.height(), 0, 1};
+    drawRegion_ = QRect();
     inScene_ = false;
 }
 
@@ -206,6 +224,8 @@ std::int32_t Direct3DDevice::Reset(const PresentParameters& params) {
 
 void Direct3DDevice::SimulateDeviceLoss() {
     renderer_.reset();
+    subBufferCopy_.reset();
+    windowHoldsFrame_ = false;
     context_.reset();
     lost_ = true;
 }
@@ -216,8 +236,8 @@ std::int32_t Direct3DDevice::Clear(std::uint32_t flags, std::uint32_t argbColor,
     auto& gl = context_->gl();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, renderer_->Framebuffer());
     gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(viewport_.x, backBufferSize_.height() - viewport_.y - viewport_.height, viewport_.width,
-                 viewport_.height);
+    const QRect scissor = ScissorRect();
+    gl.glScissor(scissor.x(), scissor.y(), scissor.width(), scissor.height());
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         const ColorValue c = FromArgb(argbColor);
@@ -235,6 +255,31 @@ std::int32_t Direct3DDevice::Clear(std::uint32_t flags, std::uint32_t argbColor,
     return D3D_OK;
 }
 
+QRect Direct3DDevice::ScissorRect() const {
+    QRect allowed(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
+    if (!drawRegion_.isEmpty())
+        allowed &= drawRegion_;
+    if (allowed.isEmpty())
+        return QRect(0, 0, 0, 0);
+    return QRect(allowed.x(), backBufferSize_.height() - allowed.y() - allowed.height(), allowed.width(),
+                 allowed.height());
+}
+
+PictureState Direct3DDevice::CurrentPictureState() const {
+    PictureState state;
+    state.backBufferGeneration = context_ ? backBufferGeneration_ : 0;
+    state.backBufferSize = backBufferSize_;
+    if (const DeviceWindow* window = window_.data())
+        state.windowSize = window->ClientSize();
+    state.view = view_;
+    state.projection = projection_;
+    state.renderStates = renderStates_;
+    state.lights = lights_;
+    state.lightEnabled = lightEnabled_;
+    state.viewport = viewport_;
+    return state;
+}
+
 std::int32_t Direct3DDevice::BeginScene() {
     if (inScene_)
         return D3DERR_INVALIDCALL;
@@ -249,10 +294,14 @@ std::int32_t Direct3DDevice::EndScene() {
     return D3D_OK;
 }
 
-std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride) {
+std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride, const QRect& changed) {
     if (!EnsureCurrent())
         return D3DERR_DEVICELOST;
     DeviceWindow* target = windowOverride ? windowOverride : window_.data();
+    // Whatever happens below, only a copy of this frame to the device window leaves that window's back
+    // buffer holding it.
+    const bool windowHeldLastFrame = windowHoldsFrame_;
+    windowHoldsFrame_ = false;
     if (!target)
         return D3D_OK;
     auto& gl = context_->gl();
@@ -262,9 +311,37 @@ std::int32_t Direct3DDevice::Present(DeviceWindow* windowOverride) {
     }
     if (!target->isExposed())
         return D3D_OK;
+    if (target == context_->surface() && target->ClientSize() != presentedWindowSize_) {
+        // A driver looks at the window's size again after a swap, which copies to the screen do not make:
+        // without one the first frame after a resize would go to a back buffer of the old size. The swap
+        // shows the window's last frame again, which the frame below then covers.
+        presentedWindowSize_ = target->ClientSize();
+        context_->context().swapBuffers(target);
+    }
+    if (subBufferCopy_ && target == context_->surface() && target->ClientSize() == backBufferSize_) {
+        QRect area(QPoint(0, 0), backBufferSize_);
+        if (windowHeldLastFrame && !changed.isEmpty())
+            area &= changed;
+        const QRect bottomUp(area.x(), backBufferSize_.height() - area.y() - area.height(), area.width(),
+                             area.height());
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->Framebuffer());
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->context().defaultFramebufferObject());
+        if (!bottomUp.isEmpty()) {
+            gl.glBlitFramebuffer(bottomUp.x(), bottomUp.y(), bottomUp.x() + bottomUp.width(),
+                                 bottomUp.y() + bottomUp.height(), bottomUp.x(), bottomUp.y(),
+                                 bottomUp.x() + bottomUp.width(), bottomUp.y() + bottomUp.height(),
+                                 GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            subBufferCopy_->Copy(*target, bottomUp);
+        }
+        windowHoldsFrame_ = true;
+        return D3D_OK;
+    }
     if (target != context_->surface() && !context_->context().makeCurrent(target))
         return D3DERR_INVALIDCALL;
     const QSize client = target->ClientSize();
+    // The whole back buffer is shown, whatever rectangle the last draws were kept to.
+    gl.glDisable(GL_SCISSOR_TEST);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer_->Framebuffer());
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->context().defaultFramebufferObject());
     gl.glBlitFramebuffer(0, 0, backBufferSize_.width(), backBufferSize_.height(), 0, 0, client.width(),
@@ -402,8 +479,14 @@ namespace detail {
 // Everything a draw call needs from the device's state, gathered once per call.
 struct DrawState {
     static void Apply(QOpenGLFunctions_3_3_Core& gl, const std::array<std::uint32_t, 256>& rs,
-                      const Viewport& vp, QSize backBuffer) {
+                      const Viewport& vp, QSize backBuffer, const QRect* scissor) {
         gl.glViewport(vp.x, backBuffer.height() - vp.y - vp.height, vp.width, vp.height);
+        if (scissor) {
+            gl.glEnable(GL_SCISSOR_TEST);
+            gl.glScissor(scissor->x(), scissor->y(), scissor->width(), scissor->height());
+        } else {
+            gl.glDisable(GL_SCISSOR_TEST);
+        }
         gl.glDepthRange(vp.minZ, vp.maxZ);
         if (rs[D3DRS_ZENABLE]) {
             gl.glEnable(GL_DEPTH_TEST);
@@ -496,7 +579,9 @@ void Direct3DDevice::DrawBound(const VertexLayout& layout, std::uint32_t startIn
                                  renderStates_[D3DRS_ALPHABLENDENABLE] != 0, primitiveCount});
     auto& gl = context_->gl();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, renderer_->Framebuffer());
-    detail::DrawState::Apply(gl, renderStates_, viewport_, backBufferSize_);
+    const QRect scissor = ScissorRect();
+    detail::DrawState::Apply(gl, renderStates_, viewport_, backBufferSize_,
+                             drawRegion_.isEmpty() ? nullptr : &scissor);
 
     detail::ShadingInputs in;
     in.world = world_;

@@ -7,10 +7,12 @@
 #include "device/D3DMath.h"
 #include "device/D3DTypes.h"
 #include "device/DeviceResources.h"
+#include "device/PictureState.h"
 #include "device/VertexFormat.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,7 @@ class DeviceWindow;
 namespace detail {
 class GLContextHolder;
 class DeviceRenderer;
+class SubBufferCopy;
 } // namespace detail
 
 // What one draw call was given; tests of drawing order watch draws through it.
@@ -66,8 +69,10 @@ public:
     std::int32_t Clear(std::uint32_t flags, std::uint32_t argbColor, float z, std::uint32_t stencil);
     std::int32_t BeginScene();
     std::int32_t EndScene();
-    // window override 0 (null) presents to the device window.
-    std::int32_t Present(DeviceWindow* windowOverride = nullptr);
+    // window override 0 (null) presents to the device window. changed, when given, is the only part of the
+    // back buffer (pixels, top row 0) that differs from the frame presented before; where the window system
+    // can put part of a window on screen, only that part is copied.
+    std::int32_t Present(DeviceWindow* windowOverride = nullptr, const QRect& changed = QRect());
 
     std::int32_t SetTransform(std::int32_t state, const Matrix4& matrix);
     std::int32_t GetTransform(std::int32_t state, Matrix4& matrix) const;
@@ -100,6 +105,15 @@ public:
                                         std::span<const std::byte> vertices,
                                         std::span<const std::uint32_t> indices);
 
+    // Keeps Clear and every draw inside a rectangle of the back buffer (pixels, top row 0) until an empty
+    // rectangle lifts the limit; outside it the back buffer keeps what earlier frames left there. The
+    // back buffer is not a swap chain but one target that lasts from creation to reset, so redrawing only
+    // the part of a picture that changed is enough.
+    void SetDrawRegion(const QRect& region) { drawRegion_ = region; }
+    QRect DrawRegion() const { return drawRegion_; }
+    // What a draw of the same scene would give now (see PictureState).
+    PictureState CurrentPictureState() const;
+
     // The back buffer as it is now, top row first.
     QImage ReadBackBuffer();
     // Waits until the device has finished every command given so far.
@@ -119,12 +133,21 @@ private:
     void ResetStates();
     bool EnsureCurrent();
     void DrawBound(const VertexLayout& layout, std::uint32_t startIndex, std::uint32_t primitiveCount);
+    // The rectangle Clear and the draws may touch, in OpenGL's bottom-up pixels.
+    QRect ScissorRect() const;
 
     Creation creation_;
     QPointer<DeviceWindow> window_; // the window may go first; the device then counts as lost
     std::shared_ptr<detail::GLContextHolder> context_;
     std::unique_ptr<detail::DeviceRenderer> renderer_;
+    std::unique_ptr<detail::SubBufferCopy> subBufferCopy_;
+    // The device window's own back buffer holds the frame last presented (only while frames are copied to
+    // the screen rather than swapped).
+    bool windowHoldsFrame_ = false;
+    QSize presentedWindowSize_; // the device window's size at the last present to it
     QSize backBufferSize_;
+    std::uint64_t backBufferGeneration_ = 0;
+    QRect drawRegion_;
     bool lost_ = false;
     bool holdLost_ = false;
 

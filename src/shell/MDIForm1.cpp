@@ -29,6 +29,9 @@
 #include <QMessageBox>
 #include <QTextEdit>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <algorithm>
 #include <cstdlib>
 
@@ -273,6 +276,11 @@ bool MDIForm1::StartUp(const std::function<void()>& onStarted) {
         avatarView_->RenderScene();
     }
     Talking = false;
+    // Reading the rig, compiling the shaders and starting the voice leave megabytes of freed heap behind,
+    // which the allocator would otherwise hold for the whole run.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     if (onStarted)
         onStarted();
     LeftColumnOpen = true;

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMediaDevices>
+#include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <utility>
@@ -108,10 +111,11 @@ void MonitorRecorder::clear() {
 }
 
 void MonitorRecorder::record(int milliseconds) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Sleeps between events: a loop of processEvents calls would spin a whole core, and the CPU time the
+    // program under test takes is one of the figures measured while recording.
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::milliseconds(milliseconds), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
     readAvailable();
 }
 
