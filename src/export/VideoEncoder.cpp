@@ -182,7 +182,8 @@ bool VideoEncoder::Impl::openAudio() {
 
 bool VideoEncoder::Open(const VideoEncoderSettings& settings) {
     Impl& d = *impl_;
-    // The libraries' reports of their settings and statistics are noise to the user; errors come back as codes.
+    // The libraries' reports of their settings and statistics are noise to the user; errors come back as
+    // codes.
     av_log_set_level(AV_LOG_ERROR);
     d.settings = settings;
     d.frameSize = QSize(settings.size.width() & ~1, settings.size.height() & ~1);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 
 namespace morvane {
 
@@ -73,7 +74,13 @@ ExportOutcome ExportVideo(const ExportRequest& request,
     speechRequest.rate = request.rate;
     speechRequest.volume = request.volume;
     speechRequest.cancel = &cancel;
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+    const Clock::time_point speakingStarted = Clock::now();
     const OfflineSpeechResult spoken = SynthesizeToMemory(speechRequest);
+    const double speakingSeconds = seconds(speakingStarted);
     if (spoken.cancelled || cancel.load())
         return Cancelled();
     if (!spoken.speech)
@@ -100,6 +107,7 @@ ExportOutcome ExportVideo(const ExportRequest& request,
         return Failed(encoder.error());
 
     ExportOutcome outcome;
+    outcome.speakingSeconds = speakingSeconds;
     outcome.frameCount = static_cast<std::int64_t>(frames.size());
     const auto totalSamples = static_cast<std::int64_t>(speech.samples.size());
     std::int64_t soundWritten = 0;
@@ -108,12 +116,15 @@ ExportOutcome ExportVideo(const ExportRequest& request,
             return Cancelled();
         QImage picture;
         if (!frames[index].repeat || index == 0) {
+            const Clock::time_point drawingStarted = Clock::now();
             picture = renderer->Draw(frames[index].mouth);
+            outcome.drawingSeconds += seconds(drawingStarted);
             if (picture.isNull())
                 return Failed(QStringLiteral("%1: the picture could not be drawn (the OpenGL device failed).")
                                   .arg(request.outputPath));
             ++outcome.framesDrawn;
         }
+        const Clock::time_point encodingStarted = Clock::now();
         if (!encoder.AddFrame(picture))
             return Failed(encoder.error());
         // The sound up to the next frame's start goes in with this frame, so the file interleaves evenly.
@@ -124,6 +135,7 @@ ExportOutcome ExportVideo(const ExportRequest& request,
                 return Failed(encoder.error());
             soundWritten = soundEnd;
         }
+        outcome.encodingSeconds += seconds(encodingStarted);
         if (progress)
             progress({static_cast<std::int64_t>(index + 1), outcome.frameCount});
     }
@@ -132,8 +144,10 @@ ExportOutcome ExportVideo(const ExportRequest& request,
         return Failed(encoder.error());
     if (cancel.load())
         return Cancelled();
+    const Clock::time_point finishingStarted = Clock::now();
     if (!encoder.Finish())
         return Failed(encoder.error());
+    outcome.encodingSeconds += seconds(finishingStarted);
     if (request.subtitles) {
         const QString document = WebVttDocument(SentenceCues(request.script, speech));
         if (!WriteAll(subtitles.temporaryPath(), document.toUtf8(), error))

@@ -44,6 +44,8 @@ struct ExportOutcome {
     std::int64_t framesDrawn = 0;
     double videoSeconds = 0;
     QString subtitlePath; // when written
+    // Where the time went, in seconds of work (the benchmark reports them).
+    double speakingSeconds = 0, drawingSeconds = 0, encodingSeconds = 0;
 };
 
 ExportOutcome ExportVideo(const ExportRequest& request,

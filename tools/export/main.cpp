@@ -10,6 +10,7 @@
 #include "ProgressLine.h"
 #include "avatar_view/RigTable.h"
 #include "device/MediaDir.h"
+#include "export/HeadlessPlatform.h"
 #include "export/VideoExport.h"
 #include "shell/ProjectFile.h"
 #include "speech/voice/OfflineSynthesis.h"
@@ -38,24 +39,6 @@ void OnInterrupt(int) {
 int Fail(const QString& message, int status) {
     std::fprintf(stderr, "morvane-export: %s\n", qPrintable(message));
     return status;
-}
-
-// Without a display server: Qt's EGL platform on Mesa's surfaceless EGL. That platform wants a frame
-// buffer device for its screen's size, which a server has none of; the null device stands in (no screen is
-// ever shown) and the platform's complaint about it is dropped.
-void ChooseHeadlessPlatform() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    qputenv("QT_QPA_PLATFORM", "eglfs");
-    qputenv("QT_QPA_EGLFS_INTEGRATION", "none");
-    qputenv("QT_QPA_EGLFS_FB", "/dev/null");
-    qputenv("EGL_PLATFORM", "surfaceless");
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (message.startsWith(QLatin1String("eglconvenience:")))
-            return;
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
 }
 
 } // namespace
