@@ -46,7 +46,8 @@ class VideoEncoder::Impl {
 public:
     bool fail(const QString& message) {
         if (error.isEmpty())
-            error = QStringLiteral("%1: %2").arg(settings.path, message);
+            error = QStringLiteral("%1: %2").arg(
+                settings.nameInMessages.isEmpty() ? settings.path : settings.nameInMessages, message);
         return false;
     }
     bool fail(const QString& what, int code) {

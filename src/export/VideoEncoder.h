@@ -23,7 +23,8 @@ enum class VideoContainer { Mp4, WebM };
 std::optional<VideoContainer> ContainerForFileName(const QString& fileName);
 
 struct VideoEncoderSettings {
-    QString path; // the file written (a temporary name: the caller renames it)
+    QString path;           // the file written (a temporary name: the caller renames it)
+    QString nameInMessages; // the name the user knows it by; the path when empty
     VideoContainer container = VideoContainer::Mp4;
     QSize size{1280, 720};
     int framesPerSecond = 30;

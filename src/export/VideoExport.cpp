@@ -99,6 +99,7 @@ ExportOutcome ExportVideo(const ExportRequest& request,
     VideoEncoder encoder;
     VideoEncoderSettings encoding;
     encoding.path = video.temporaryPath();
+    encoding.nameInMessages = request.outputPath;
     encoding.container = *container;
     encoding.size = request.scene.size;
     encoding.framesPerSecond = request.framesPerSecond;

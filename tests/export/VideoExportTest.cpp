@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <map>
 
 namespace morvane {
@@ -293,6 +296,26 @@ TEST_F(VideoExport, BadOutputsAndAnEmptyScriptGiveAMessageAndNoFile) {
         EXPECT_TRUE(outcome.message.startsWith(c.message)) << outcome.message.toStdString();
         EXPECT_FALSE(QFile::exists(c.path));
     }
+    EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+}
+
+// A full disk, as the file system reports it: a limit on the size of any file this process writes.
+TEST_F(VideoExport, AFullDiskGivesAMessageAndNoFile) {
+    const ExportRequest request = Request(QStringLiteral("full.mp4"));
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN); // a failed write, not the end of the program
+    rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ExportOutcome outcome = ExportVideo(request, nullptr, cancel_);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("is the disk full?")))
+        << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.startsWith(request.outputPath + QStringLiteral(": ")))
+        << outcome.message.toStdString();
     EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
 }
 
