@@ -109,6 +109,7 @@ ExportOutcome ExportVideo(const ExportRequest& request,
 
     ExportOutcome outcome;
     outcome.speakingSeconds = speakingSeconds;
+    outcome.warnings = renderer->loadWarnings();
     outcome.frameCount = static_cast<std::int64_t>(frames.size());
     const auto totalSamples = static_cast<std::int64_t>(speech.samples.size());
     std::int64_t soundWritten = 0;

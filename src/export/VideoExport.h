@@ -44,6 +44,7 @@ struct ExportOutcome {
     std::int64_t framesDrawn = 0;
     double videoSeconds = 0;
     QString subtitlePath; // when written
+    QString warnings;     // rig files that could not be loaded (their part is not drawn), one a line
     // Where the time went, in seconds of work (the benchmark reports them).
     double speakingSeconds = 0, drawingSeconds = 0, encodingSeconds = 0;
 };

@@ -36,8 +36,7 @@ protected:
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
             environment.remove(QString::fromLatin1(name));
         process.setProcessEnvironment(environment);
-        arguments << "--media" << media_ << "--size"
-                  << "160x120";
+        arguments << "--media" << media_ << "--size" << size;
         process.start(Tool, arguments);
     }
     int Run(const QStringList& arguments, QString* errors = nullptr, QString* output = nullptr) const {
@@ -81,6 +80,21 @@ TEST_F(ExportTool, WritesTheVideoAndSubtitlesWithoutADisplayServer) {
     const QString cues = QString::fromUtf8(vtt.readAll());
     EXPECT_TRUE(cues.contains(QStringLiteral("\nGood morning.\n"))) << cues.toStdString();
     EXPECT_TRUE(cues.contains(QStringLiteral("\nThis is the second sentence.\n"))) << cues.toStdString();
+}
+
+TEST_F(ExportTool, ABackdropOutsideTheMediaFolderIsLeftOutWithAWarning) {
+    const QString project = folder_.filePath(QStringLiteral("elsewhere.mvprj"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Title\r\nDescription\r\n../vsp_bg.x\r\nHello.\r\n\r\n");
+    file.close();
+    QString errors;
+    EXPECT_EQ(Run({project, folder_.filePath(QStringLiteral("elsewhere.mp4"))}, &errors), 0)
+        << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("morvane-export: warning: The backdrop \"../vsp_bg.x\" is not a file "
+                                       "name in the media folder")))
+        << errors.toStdString();
 }
 
 TEST_F(ExportTool, FailuresAndStopsLeaveNoFile) {

@@ -148,6 +148,8 @@ int main(int argc, char* argv[]) {
         [&](const ExportProgress& progress) { line.Update(progress.framesDone, progress.frameCount); },
         Interrupted);
     line.Finish();
+    for (const QString& warning : outcome.warnings.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        std::fprintf(stderr, "morvane-export: warning: %s\n", qPrintable(warning));
     if (!outcome.completed)
         return Fail(outcome.message, 1);
     std::printf("%s: %.2f s, %lld frames (%lld drawn)\n",
