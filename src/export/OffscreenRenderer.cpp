@@ -152,7 +152,10 @@ void OffscreenRenderer::Impl::loadRig(const RenderedScene& scene) {
     for (const auto& mouth : mouths)
         avatarRoot->AddChild(mouth);
     intermediate->AddChild(avatarRoot);
-    avatarRoot->AddTranslation(CombineReplace, AvatarRootX, AvatarRootY, AvatarRootZ);
+    if (scene.avatarPose)
+        avatarRoot->SetMatrix(*scene.avatarPose);
+    else
+        avatarRoot->AddTranslation(CombineReplace, AvatarRootX, AvatarRootY, AvatarRootZ);
 }
 
 QImage OffscreenRenderer::Draw(const std::string& mouth) {

@@ -6,11 +6,14 @@
 // The scene's drawing code draws on the program's one device; while this renderer loads or draws, its own
 // device stands in for it, and the view's device is back in place before any event can run.
 
+#include "device/D3DMath.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace morvane {
@@ -21,6 +24,8 @@ struct RenderedScene {
     std::string backdropFile;
     float cameraX = 0, cameraY = 0, cameraZ = -14;
     bool fillLight = false;
+    // The avatar's placement as the view has it after a drag rotation; the rig's fixed placement when empty.
+    std::optional<Matrix4> avatarPose;
 };
 
 class OffscreenRenderer {

@@ -6,6 +6,7 @@
 #include "device/DeviceWindow.h"
 #include "device/UserMessages.h"
 #include "export/VideoExport.h"
+#include "scene/CD3DFrame.h"
 #include "shell/MDIForm1.h"
 #include "shell/ShellState.h"
 #include "speech/frmsettings.h"
@@ -127,6 +128,8 @@ void ExportVideoFromStudio(MDIForm1& studio) {
     request.scene.backdropFile = BackdropFile;
     request.scene.cameraX = CameraX, request.scene.cameraY = CameraY, request.scene.cameraZ = CameraZ;
     request.scene.fillLight = FillLightOn;
+    if (view && view->AvatarRootFrame())
+        request.scene.avatarPose = view->AvatarRootFrame()->GetMatrix(); // a drag may have turned the avatar
     request.mouthClosed = MouthClosed;
     request.showMovements = ShowMovements;
     request.subtitles = dialog.Subtitles();

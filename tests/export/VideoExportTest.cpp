@@ -4,6 +4,7 @@
 // empty script; none leaves a file under the chosen name.
 #include "export/VideoExport.h"
 #include "DecodedVideo.h"
+#include "avatar_view/RigTable.h"
 #include "speech/voice/OfflineSynthesis.h"
 #include "support/GLTestSupport.h"
 #include "support/TestRig.h"
@@ -297,6 +298,29 @@ TEST_F(VideoExport, BadOutputsAndAnEmptyScriptGiveAMessageAndNoFile) {
         EXPECT_FALSE(QFile::exists(c.path));
     }
     EXPECT_TRUE(Written().isEmpty()) << Written().join(' ').toStdString();
+}
+
+// The view's placement of the avatar (after a drag rotation) is the exported one: the fixed placement given
+// as a pose draws what no pose draws, and a turned avatar draws something else.
+TEST_F(VideoExport, TheAvatarsPoseIsTheViews) {
+    const Matrix4 fixed = MatrixTranslation(AvatarRootX, AvatarRootY, AvatarRootZ);
+    struct Case {
+        const char* name;
+        std::optional<Matrix4> pose;
+    } cases[] = {
+        {"none", std::nullopt}, {"fixed", fixed}, {"turned", MatrixMultiply(MatrixRotationZ(0.6f), fixed)}};
+    std::map<std::string, QImage> first;
+    for (const Case& c : cases) {
+        ExportRequest request = Request(QString::fromUtf8(c.name) + QStringLiteral(".mp4"));
+        request.scene.avatarPose = c.pose;
+        const ExportOutcome outcome = ExportVideo(request, nullptr, cancel_);
+        ASSERT_TRUE(outcome.completed) << outcome.message.toStdString();
+        const DecodedVideo video = DecodeVideo(request.outputPath, 22050);
+        ASSERT_FALSE(video.frames.empty());
+        first[c.name] = video.frames.front();
+    }
+    EXPECT_LT(MeanDifference(first["fixed"], first["none"]), 1.0);
+    EXPECT_GT(MeanDifference(first["turned"], first["none"]), 5.0);
 }
 
 // A full disk, as the file system reports it: a limit on the size of any file this process writes.
