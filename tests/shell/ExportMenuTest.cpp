@@ -51,31 +51,38 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 5000));
         return {file, form_->findChild<QAction*>(QStringLiteral("mnuexportvideo"))};
     }
-    // Runs the action once a window of that kind is the active modal one (dialogs run their own loops).
-    template <typename Window> void WhenShown(std::function<void(Window*)> action) {
+    // Runs the action once the condition holds (dialogs run their own event loops meanwhile).
+    void When(std::function<bool()> ready, std::function<void()> action) {
         auto* poll = new QTimer(form_.get());
         poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
-            if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-                window && window->isVisible()) {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, ready, action] {
+            if (ready()) {
                 poll->stop();
                 poll->deleteLater();
-                action(window);
+                action();
             }
         });
         poll->start();
     }
-    void FillAndExport(const QString& path, bool subtitles) {
-        WhenShown<ExportVideoDialog>([path, subtitles](ExportVideoDialog* dialog) {
-            QTest::keyClick(dialog->FileEdit(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(dialog->FileEdit(), path);
-            dialog->SizeChoice()->setFocus();
-            QTest::keyClick(dialog->SizeChoice(), Qt::Key_Up); // the view's own size
-            if (subtitles)
-                QTest::mouseClick(dialog->SubtitlesBox(), Qt::LeftButton, {},
-                                  QPoint(8, dialog->SubtitlesBox()->height() / 2));
-            QTest::mouseClick(dialog->ExportButton(), Qt::LeftButton);
-        });
+    // The active modal window when it is of that kind and shown.
+    template <typename Window> static Window* Modal() {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        return window && window->isVisible() ? window : nullptr;
+    }
+    // sizeKey chooses in the size list: Up the view's own size, Down 1920 x 1080.
+    void FillAndExport(const QString& path, bool subtitles, Qt::Key sizeKey = Qt::Key_Up) {
+        When([] { return Modal<ExportVideoDialog>() != nullptr; },
+             [path, subtitles, sizeKey] {
+                 ExportVideoDialog* dialog = Modal<ExportVideoDialog>();
+                 QTest::keyClick(dialog->FileEdit(), Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(dialog->FileEdit(), path);
+                 dialog->SizeChoice()->setFocus();
+                 QTest::keyClick(dialog->SizeChoice(), sizeKey);
+                 if (subtitles)
+                     QTest::mouseClick(dialog->SubtitlesBox(), Qt::LeftButton, {},
+                                       QPoint(8, dialog->SubtitlesBox()->height() / 2));
+                 QTest::mouseClick(dialog->ExportButton(), Qt::LeftButton);
+             });
         auto [menu, item] = OpenFileMenu();
         ASSERT_TRUE(item->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -102,12 +109,24 @@ TEST_F(ExportMenu, ExportsTheScriptWithSubtitles) {
 
 TEST_F(ExportMenu, CancelInTheProgressDialogLeavesNoFile) {
     const QString path = folder_.filePath(QStringLiteral("cancelled.mp4"));
-    WhenShown<QProgressDialog>([](QProgressDialog* progress) {
-        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-    });
-    FillAndExport(path, true);
+    // Halfway: once frames are being made and the dialog tells the time left.
+    QString label;
+    When(
+        [] {
+            QProgressDialog* progress = Modal<QProgressDialog>();
+            return progress && progress->value() > 0 &&
+                   progress->labelText().contains(QLatin1String("remaining"));
+        },
+        [&label] {
+            QProgressDialog* progress = Modal<QProgressDialog>();
+            label = progress->labelText();
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+    FillAndExport(path, true, Qt::Key_Down);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !log_->messages.empty(); }, 60000));
     EXPECT_EQ(log_->messages.back().text, "The export was cancelled; no file was written.");
+    EXPECT_TRUE(label.startsWith(QStringLiteral("Exporting cancelled.mp4\nElapsed 0:")))
+        << label.toStdString();
     EXPECT_TRUE(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
