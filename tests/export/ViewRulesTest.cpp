@@ -54,6 +54,9 @@ TEST_F(ViewRules, TheModelFollowsTheViewThroughVisemesAndMovements) {
         SCOPED_TRACE(mouthClosed ? "Mouth Closed" : "mouth left open in pauses");
         ResetAvatarState();
         view_ = std::make_unique<frmspeech>();
+        // Not on screen, as morvane-render draws it: the window system's own redraws (an expose when the
+        // machine is busy) are no rule of the view's and would draw frames the model knows nothing of.
+        view_->setAttribute(Qt::WA_DontShowOnScreen);
         view_->resize(160, 120);
         ASSERT_TRUE(view_->CreateView());
         CameraZ = -14;
