@@ -12,7 +12,6 @@
 #include "speech/frmsettings.h"
 #include "speech/frmtalk.h"
 #include "speech/voice/SpVoice.h"
-#include "widgets/LimitedTextEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,7 +116,7 @@ void ExportVideoFromStudio(MDIForm1& studio) {
 
     ExportRequest request;
     request.outputPath = dialog.FilePath();
-    request.script = studio.ScriptEditor()->Text1()->toPlainText();
+    request.script = studio.ScriptEditor()->Script(); // what Start hands the voice
     if (SpVoice* voice = studio.AudioSettings() ? studio.AudioSettings()->Voice() : nullptr) {
         request.voiceIdentifier = voice->Voice().Id;
         request.rate = voice->Rate();
