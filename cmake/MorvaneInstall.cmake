@@ -4,10 +4,10 @@
 include(GNUInstallDirs)
 
 set(MORVANE_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/morvane)
-install(TARGETS morvane morvane-render morvane-xinfo RUNTIME DESTINATION ${MORVANE_INSTALL_APPDIR})
+install(TARGETS morvane morvane-render morvane-export morvane-xinfo RUNTIME DESTINATION ${MORVANE_INSTALL_APPDIR})
 install(DIRECTORY ${MORVANE_MEDIA_DIR} DESTINATION ${MORVANE_INSTALL_APPDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/help/ DESTINATION ${MORVANE_INSTALL_APPDIR})
-foreach(program morvane morvane-render morvane-xinfo)
+foreach(program morvane morvane-render morvane-export morvane-xinfo)
     install(CODE "
         set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
         file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

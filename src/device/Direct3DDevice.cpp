@@ -111,8 +111,12 @@ bool Direct3DDevice::CreateContext() {
     presentedWindowSize_ = QSize();
     context_.reset();
     DeviceWindow* window = window_.data();
-    auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(ContextFormat());
+    const bool adopted = creation_.deviceType != D3DDEVTYPE_HAL && creation_.makeContext;
+    auto context = adopted ? creation_.makeContext() : std::make_unique<QOpenGLContext>();
+    if (!context)
+        return false;
+    if (!adopted)
+        context->setFormat(ContextFormat());
     std::unique_ptr<QOffscreenSurface> offscreen;
     QSurface* surface = nullptr;
     if (creation_.deviceType == D3DDEVTYPE_HAL) {
@@ -132,7 +136,8 @@ bool Direct3DDevice::CreateContext() {
         if (window)
             window->UseRasterSurface();
     }
-    if (!context->create() || context->format().version() < qMakePair(3, 3))
+    if ((!adopted && !context->create()) || !context->isValid() ||
+        context->format().version() < qMakePair(3, 3))
         return false;
     auto holder = std::make_shared<detail::GLContextHolder>(
         std::move(context), surface, std::move(offscreen),

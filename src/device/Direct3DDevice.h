@@ -20,6 +20,8 @@
 #include <memory>
 #include <span>
 
+class QOpenGLContext;
+
 namespace morvane {
 
 class DeviceWindow;
@@ -47,6 +49,10 @@ public:
         DeviceWindow* window = nullptr;
         PresentParameters presentParams;
         DeviceCaps caps;
+        // Offscreen devices only: makes the context to draw with, already created (a context adopted from
+        // EGL's surfaceless platform, where the window system's contexts cannot be made); empty for a new
+        // one.
+        std::function<std::unique_ptr<QOpenGLContext>()> makeContext;
     };
 
     // Null when no context can be made for the window (the caller reports the failure).

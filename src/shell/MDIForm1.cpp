@@ -9,6 +9,7 @@
 #include "help/frmabout.h"
 #include "panels/CollapsiblePanel.h"
 #include "panels/frmnewt.h"
+#include "shell/ExportVideoDialog.h"
 #include "shell/LayoutTable.h"
 #include "shell/Modes.h"
 #include "shell/ShellState.h"
@@ -120,6 +121,12 @@ void MDIForm1::CreateMenus() {
     fileCommand("Open...", "mnuopenproject", &MDIForm1::mnuopenproject_Click);
     fileCommand("Save", "mnusave", &MDIForm1::mnusave_Click);
     fileCommand("Save as...", "mnusaveas", &MDIForm1::mnusaveas_Click);
+    file->addSeparator();
+    QAction* exportVideo = file->addAction(QStringLiteral("Export Video..."));
+    exportVideo->setObjectName(QStringLiteral("mnuexportvideo"));
+    connect(exportVideo, &QAction::triggered, this, [this] { ExportVideoFromStudio(*this); });
+    // Not while the voice is talking: the export speaks the same script with the same engine.
+    connect(file, &QMenu::aboutToShow, this, [exportVideo] { exportVideo->setEnabled(!Talking); });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));

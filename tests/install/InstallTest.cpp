@@ -3,6 +3,7 @@
 // installed with it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -46,6 +47,19 @@ TEST(Install, TheInstalledProgramFindsItsDataAndTheDesktopKnowsIt) {
     const QImage image(picture);
     ASSERT_EQ(image.size(), QSize(160, 120));
     EXPECT_NE(image.pixel(80, 50), image.pixel(2, 2)) << "the head is drawn in front of the backdrop";
+
+    // The exporter finds the same rig through its link.
+    const QString project = prefix.filePath("talk.mvprj");
+    {
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Title\r\nDescription\r\nvsp_bg.x\r\nHello.\r\n\r\n");
+    }
+    const QString video = prefix.filePath("talk.mp4");
+    const QString exported =
+        RunProgram(root.filePath("bin/morvane-export"), {project, video, "--size", "160x120"}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << exported.toStdString();
+    EXPECT_GT(QFileInfo(video).size(), 0);
 
     QSettings entry(root.filePath("share/applications/org.morvane.Morvane.desktop"), QSettings::IniFormat);
     entry.beginGroup("Desktop Entry");
