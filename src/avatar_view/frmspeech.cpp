@@ -1,6 +1,7 @@
 #include "avatar_view/frmspeech.h"
 
 #include "avatar_view/AvatarState.h"
+#include "avatar_view/MouthRules.h"
 #include "device/D3DConstants.h"
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace morvane {
-
-namespace {
-constexpr int MovementIntervalMs = 1000;
-// The movement draws repeat from run to run, as a generator that is never seeded from the clock gives.
-constexpr std::mt19937::result_type MovementSeed = 5489u;
-} // namespace
 
 frmspeech::frmspeech(QWidget* parent) : QWidget(parent), random_(MovementSeed) {
     setAttribute(Qt::WA_NoSystemBackground);

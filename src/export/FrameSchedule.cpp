@@ -1,14 +1,11 @@
 #include "export/FrameSchedule.h"
 
+#include "avatar_view/MouthRules.h"
 #include "export/ViewMouthModel.h"
 
 #include <cstddef>
 
 namespace morvane {
-
-namespace {
-constexpr std::int64_t MovementIntervalMilliseconds = 1000; // the view's movement timer
-}
 
 std::int64_t FrameCountFor(std::int64_t samples, int sampleRate, int framesPerSecond) {
     if (samples <= 0 || sampleRate <= 0 || framesPerSecond <= 0)
@@ -29,8 +26,7 @@ std::vector<ScheduledFrame> ScheduleFrames(const OfflineSpeech& speech, const Fr
         const std::int64_t end = (frame + 1) * speech.sampleRate / options.framesPerSecond;
         for (;;) {
             const std::int64_t tickSample =
-                options.showMovements ? nextTick * MovementIntervalMilliseconds * speech.sampleRate / 1000
-                                      : -1;
+                options.showMovements ? nextTick * MovementIntervalMs * speech.sampleRate / 1000 : -1;
             while (nextEvent < speech.events.size() &&
                    speech.events[nextEvent].kind != OfflineSpeechEvent::Kind::Viseme)
                 ++nextEvent;

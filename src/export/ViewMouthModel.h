@@ -1,9 +1,9 @@
 #pragma once
-// The avatar view's mouth rules, without the view: what decide_viseme and a movement tick do to the mouth
-// code, and what is on screen after each of them. The view draws with the mouths its previous draw enabled
-// and enables the current one after drawing, so a mouth shows from the second draw after it is chosen;
-// this model keeps those three states (current, enabled, shown) exactly as the view does, so an exported
-// picture is the one the live view would have shown at the same moment of the sound.
+// The avatar view's mouth rules applied without the view: the mouth code after each viseme boundary and
+// movement tick, and what is on screen after each of them. The view draws with the mouths its previous draw
+// enabled and enables the current one after drawing, so a mouth shows from the second draw after it is
+// chosen; this model keeps those three states (current, enabled, shown) exactly as the view does, so an
+// exported picture is the one the live view would have shown at the same moment of the sound.
 
 #include <random>
 #include <string>
@@ -33,7 +33,7 @@ private:
     std::string current_ = "mo";
     std::string enabled_ = "mo";
     std::string shown_ = "mo";
-    int lastViseme_ = 0;
+    float lastViseme_ = 0;
     bool mouthAheadOfLastViseme_ = false;
     int draws_ = 0;
     std::mt19937 random_;
