@@ -1,12 +1,12 @@
 #include "export/OffscreenRenderer.h"
 
+#include "avatar_view/RigBuild.h"
 #include "avatar_view/RigTable.h"
 #include "device/D3DConstants.h"
 #include "device/D3DInit.h"
 #include "device/D3DUtil.h"
 #include "export/internal/SurfacelessContext.h"
 #include "scene/CD3DFrame.h"
-#include "scene/XFilePrefetch.h"
 
 #include <QOpenGLContext>
 
@@ -115,47 +115,17 @@ void OffscreenRenderer::Impl::setUpScene(const RenderedScene& scene) {
 }
 
 void OffscreenRenderer::Impl::loadRig(const RenderedScene& scene) {
-    const std::vector<std::string> paths = RigFilePaths(scene.mediaFolder, scene.backdropFile);
-    constexpr std::size_t BackdropPath = 0, HeadPath = 1, FirstMouthPath = 2;
-    XFilePrefetch prefetch(paths);
-    auto load = [&](CD3DFrame& frame, const std::string& path) {
-        if (path.empty())
-            return;
-        std::string problem;
-        try {
-            frame.InitFromFile(Device3D.get(), path, nullptr, nullptr, &prefetch, &problem);
-        } catch (const std::exception& failure) {
-            problem = path + ": " + failure.what();
-        }
-        if (!problem.empty())
-            warnings += QString::fromStdString(problem) + QLatin1Char('\n');
-    };
-    if (paths[BackdropPath].empty())
-        warnings += QStringLiteral(
-                        "The backdrop \"%1\" is not a file name in the media folder; no backdrop is shown.\n")
-                        .arg(QString::fromStdString(scene.backdropFile));
-    auto avatarRoot = std::make_shared<CD3DFrame>();
-    auto head = std::make_shared<CD3DFrame>();
-    auto backdrop = std::make_shared<CD3DFrame>();
-    for (auto& mouth : mouths)
-        mouth = std::make_shared<CD3DFrame>();
-    load(*backdrop, paths[BackdropPath]);
-    load(*head, paths[HeadPath]);
-    for (int i = 0; i < MouthFrameCount; ++i)
-        load(*mouths[i], paths[FirstMouthPath + i]);
-    backdrop->SetScale(BackdropScale);
-
-    sceneRoot = std::make_shared<CD3DFrame>();
-    auto intermediate = NewFrame(sceneRoot);
-    avatarRoot->AddChild(head);
-    avatarRoot->AddChild(backdrop);
-    for (const auto& mouth : mouths)
-        avatarRoot->AddChild(mouth);
-    intermediate->AddChild(avatarRoot);
+    RigFrames rig = BuildRigFrames(Device3D.get(), scene.mediaFolder, scene.backdropFile,
+                                   [this](const std::string& problem) {
+                                       QString line = QString::fromStdString(problem);
+                                       if (!line.isEmpty())
+                                           line[0] = line[0].toUpper();
+                                       warnings += line + QLatin1Char('\n');
+                                   });
     if (scene.avatarPose)
-        avatarRoot->SetMatrix(*scene.avatarPose);
-    else
-        avatarRoot->AddTranslation(CombineReplace, AvatarRootX, AvatarRootY, AvatarRootZ);
+        rig.avatarRoot->SetMatrix(*scene.avatarPose);
+    sceneRoot = std::move(rig.sceneRoot);
+    mouths = std::move(rig.mouths);
 }
 
 QImage OffscreenRenderer::Draw(const std::string& mouth) {
