@@ -5,6 +5,7 @@ include(GNUInstallDirs)
 
 set(MORVANE_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/morvane)
 install(TARGETS morvane morvane-render morvane-export morvane-xinfo RUNTIME DESTINATION ${MORVANE_INSTALL_APPDIR})
+install(TARGETS morvane-ffmpeg-encoder LIBRARY DESTINATION ${MORVANE_INSTALL_APPDIR})
 install(DIRECTORY ${MORVANE_MEDIA_DIR} DESTINATION ${MORVANE_INSTALL_APPDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/help/ DESTINATION ${MORVANE_INSTALL_APPDIR})
 foreach(program morvane morvane-render morvane-export morvane-xinfo)

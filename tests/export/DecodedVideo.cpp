@@ -1,6 +1,6 @@
 #include "DecodedVideo.h"
 
-#include "export/internal/FfmpegHandles.h"
+#include "export/ffmpeg/FfmpegHandles.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

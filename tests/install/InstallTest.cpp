@@ -38,6 +38,8 @@ TEST(Install, TheInstalledProgramFindsItsDataAndTheDesktopKnowsIt) {
     EXPECT_TRUE(appDir.exists("media/mv_bg1.x"));
     EXPECT_TRUE(appDir.exists("mv1.htm"));
     EXPECT_TRUE(appDir.exists("mv15.htm"));
+    // Loaded from beside the program on the first export.
+    EXPECT_TRUE(appDir.exists("morvane-ffmpeg-encoder.so"));
 
     // Drawn from anywhere, through the link: the rig comes from the media folder beside the program.
     const QString picture = prefix.filePath("avatar.png");
