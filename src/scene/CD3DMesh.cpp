@@ -89,7 +89,10 @@ bool CD3DMesh::InitFromXOF(Direct3DDevice*, const xfile::XFileDataObject& meshDa
 }
 
 void CD3DMesh::AdoptMesh(morvane::mesh::MeshData data) {
-    adjacency_ = data.adjacency;
+    // Drawing never reads the adjacency, so the mesh keeps none and Optimize takes this one: one copy
+    // instead of two (three entries per face).
+    adjacency_ = std::move(data.adjacency);
+    data.adjacency.clear();
     hasAdjacency_ = true;
     const std::vector<morvane::mesh::MeshMaterial> materials = data.materials;
     mesh = std::make_shared<D3DXMesh>(std::move(data));
