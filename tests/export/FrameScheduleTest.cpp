@@ -3,23 +3,18 @@
 // keeps the last mouth unless Mouth Closed, unchanged frames are marked as repeats, and movements happen
 // on whole seconds of the sound.
 #include "export/FrameSchedule.h"
+#include "SpeechEvents.h"
 
 #include <gtest/gtest.h>
 
 namespace morvane {
 namespace {
 
-OfflineSpeechEvent Viseme(std::int64_t sample, int id) {
-    return {OfflineSpeechEvent::Kind::Viseme, sample, id, 0, 0};
-}
+using test::Viseme;
 
 // 3000 samples a second: at 30 frames a second, a frame is exactly 100 samples.
 OfflineSpeech Sound(std::int64_t samples, std::vector<OfflineSpeechEvent> events) {
-    OfflineSpeech speech;
-    speech.sampleRate = 3000;
-    speech.samples.resize(static_cast<std::size_t>(samples));
-    speech.events = std::move(events);
-    return speech;
+    return test::SilentSpeech(3000, samples, std::move(events));
 }
 
 std::vector<std::string> Mouths(const std::vector<ScheduledFrame>& frames) {

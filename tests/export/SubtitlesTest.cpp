@@ -1,6 +1,7 @@
 // Subtitle cues from the voice's events: where sentences start when the engine marks them and when only
 // the words show it, what a cue's text keeps of the markup, and the WebVTT form of times and special
 // characters.
+#include "SpeechEvents.h"
 #include "export/WebVtt.h"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,12 @@
 namespace morvane {
 namespace {
 
-OfflineSpeechEvent Word(std::int64_t sample, int position, int length) {
-    return {OfflineSpeechEvent::Kind::Word, sample, 0, position, length};
-}
-OfflineSpeechEvent Sentence(std::int64_t sample, int position, int length) {
-    return {OfflineSpeechEvent::Kind::Sentence, sample, 0, position, length};
-}
+using test::Sentence;
+using test::Word;
 
 // A sound of the given length at 1000 samples a second, so samples are milliseconds.
 OfflineSpeech Sound(std::int64_t samples, std::vector<OfflineSpeechEvent> events) {
-    OfflineSpeech speech;
-    speech.sampleRate = 1000;
-    speech.samples.resize(static_cast<std::size_t>(samples));
-    speech.events = std::move(events);
-    return speech;
+    return test::SilentSpeech(1000, samples, std::move(events));
 }
 
 TEST(Subtitles, SentencesStartWhereTheEngineOrTheWordsSaySo) {

@@ -8,6 +8,7 @@
 // Exit status: 0 written, 1 the export failed or was interrupted (no file is left under the name), 2 bad
 // arguments.
 #include "ProgressLine.h"
+#include "ToolArguments.h"
 #include "avatar_view/RigTable.h"
 #include "device/MediaDir.h"
 #include "export/HeadlessPlatform.h"
@@ -30,6 +31,7 @@ using namespace morvane;
 namespace {
 
 constexpr qsizetype MaxScriptLength = 2024; // what the script box holds
+constexpr QSize LargestVideo(7680, 4320);
 std::atomic<bool> Interrupted{false};
 
 void OnInterrupt(int) {
@@ -87,11 +89,8 @@ int main(int argc, char* argv[]) {
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
         return Fail(QStringLiteral("give a project file and a video file name (see --help)"), 2);
-    const QStringList dimensions = parser.value(size).split(QLatin1Char('x'));
-    bool okWidth = false, okHeight = false;
-    const int width = dimensions.value(0).toInt(&okWidth), height = dimensions.value(1).toInt(&okHeight);
-    if (dimensions.size() != 2 || !okWidth || !okHeight || width < 16 || height < 16 || width > 7680 ||
-        height > 4320)
+    const std::optional<QSize> pictureSize = tools::ParsePictureSize(parser.value(size), LargestVideo);
+    if (!pictureSize)
         return Fail(QStringLiteral("--size must be WxH, from 16x16 to 7680x4320"), 2);
     bool okNumber = false;
     const int framesPerSecond = parser.value(fps).toInt(&okNumber);
@@ -103,11 +102,8 @@ int main(int argc, char* argv[]) {
     const int loudness = parser.value(volume).toInt(&okNumber);
     if (!okNumber || loudness < 0 || loudness > 100)
         return Fail(QStringLiteral("--volume must be 0 to 100"), 2);
-    const QStringList eye = parser.value(camera).split(QLatin1Char(','));
-    bool okX = false, okY = false, okZ = false;
-    const float x = eye.value(0).toFloat(&okX), y = eye.value(1).toFloat(&okY),
-                z = eye.value(2).toFloat(&okZ);
-    if (eye.size() != 3 || !okX || !okY || !okZ)
+    const std::optional<std::array<float, 3>> eye = tools::ParsePoint(parser.value(camera));
+    if (!eye)
         return Fail(QStringLiteral("--camera must be X,Y,Z"), 2);
 
     const ProjectReading project = ReadProjectFile(positional[0], MaxScriptLength);
@@ -129,8 +125,8 @@ int main(int argc, char* argv[]) {
             return Fail(QStringLiteral("there is no voice \"%1\"").arg(parser.value(voice)), 2);
         request.voiceIdentifier = *found;
     }
-    request.scene.size = QSize(width, height);
-    request.scene.cameraX = x, request.scene.cameraY = y, request.scene.cameraZ = z;
+    request.scene.size = *pictureSize;
+    request.scene.cameraX = (*eye)[0], request.scene.cameraY = (*eye)[1], request.scene.cameraZ = (*eye)[2];
     request.scene.fillLight = parser.isSet(fillLight);
     const QString backdrop = project.backdropFile.value_or(QString()).trimmed();
     request.scene.backdropFile =

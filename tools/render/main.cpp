@@ -5,6 +5,7 @@
 //                  [--fill-light] [--media FOLDER] [--sheet]
 //
 // --sheet draws every mouth and pose state, each at the given size, into one labelled contact sheet.
+#include "ToolArguments.h"
 #include "avatar_view/AvatarState.h"
 #include "avatar_view/RigTable.h"
 #include "avatar_view/frmspeech.h"
@@ -53,18 +54,13 @@ int main(int argc, char* argv[]) {
     };
     if (!parser.isSet(out))
         return fail(QStringLiteral("--out FILE.png is required"));
-    const QStringList dimensions = parser.value(size).split('x');
-    bool okWidth = false, okHeight = false;
-    const int width = dimensions.value(0).toInt(&okWidth), height = dimensions.value(1).toInt(&okHeight);
-    if (dimensions.size() != 2 || !okWidth || !okHeight || width < 16 || height < 16 || width > 8192 ||
-        height > 8192)
+    const std::optional<QSize> pictureSize = tools::ParsePictureSize(parser.value(size), QSize(8192, 8192));
+    if (!pictureSize)
         return fail(QStringLiteral("--size must be WxH, each 16 to 8192"));
-    const QStringList eye = parser.value(camera).split(',');
-    bool okX = false, okY = false, okZ = false;
-    const float x = eye.value(0).toFloat(&okX), y = eye.value(1).toFloat(&okY),
-                z = eye.value(2).toFloat(&okZ);
-    if (eye.size() != 3 || !okX || !okY || !okZ)
+    const std::optional<std::array<float, 3>> eye = tools::ParsePoint(parser.value(camera));
+    if (!eye)
         return fail(QStringLiteral("--camera must be X,Y,Z"));
+    const int width = pictureSize->width(), height = pictureSize->height();
 
     BackdropFile = parser.value(backdrop).toStdString();
     frmspeech view;
@@ -76,7 +72,7 @@ int main(int argc, char* argv[]) {
     }
     if (!view.CreateView())
         return 1;
-    CameraX = x, CameraY = y, CameraZ = z;
+    CameraX = (*eye)[0], CameraY = (*eye)[1], CameraZ = (*eye)[2];
     view.zoom_in();
     if (parser.isSet(fillLight))
         ToggleFillLight();
